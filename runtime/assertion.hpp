@@ -1,0 +1,41 @@
+// Assertions that raise `AssertionDefect`.
+//
+// The message is the assertion's position, its condition between grave
+// accents and an optional explanation: "file(line, column) `condition` why".
+// The condition text is given by the caller, so it can be the text the
+// program wants to show rather than the C++ spelling.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "runtime/exceptions.hpp"
+#include "runtime/source_location.hpp"
+
+namespace runtime {
+
+/// "file(line, column)", the form in which every position is printed.
+[[nodiscard]] std::string positionText(const SourceLocation& where);
+
+/// Builds the `AssertionDefect` message for a failed assertion.
+[[nodiscard]] std::string assertionMessage(const SourceLocation& where,
+                                           std::string_view condition,
+                                           std::string_view explanation = {});
+
+/// Raises the `AssertionDefect` of a failed assertion.
+[[noreturn]] void failedAssertion(const SourceLocation& where, std::string_view condition,
+                                  std::string_view explanation = {});
+
+/// Raises `AssertionDefect` when `holds` is false. Usable in constant
+/// expressions, where a failing assertion is a compile-time error.
+constexpr void assertion(bool holds, std::string_view condition,
+                         std::string_view explanation = {},
+                         SourceLocation where = SourceLocation::current()) {
+  if (!holds) [[unlikely]]
+    failedAssertion(where, condition, explanation);
+}
+
+}  // namespace runtime
+
+/// Asserts `cond`, showing it as written.
+#define RUNTIME_ASSERT(cond) ::runtime::assertion(static_cast<bool>(cond), #cond)

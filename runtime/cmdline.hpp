@@ -1,0 +1,20 @@
+// The process command line, as the program entry received it.
+#pragma once
+
+#include <string>
+
+namespace runtime {
+
+/// The argument count passed to the entry, the program name included.
+inline int cmdCount = 0;
+/// The argument vector passed to the entry; entry 0 is the program name.
+inline char** cmdLine = nullptr;
+
+/// The number of arguments after the program name.
+[[nodiscard]] int paramCount() noexcept;
+
+/// Argument `i`, for 0 <= i < cmdCount (0 is the program name); any other
+/// number raises `IndexDefect`.
+[[nodiscard]] std::string paramStr(int i);
+
+}  // namespace runtime

@@ -1,0 +1,151 @@
+// The exception record and its kinds.
+//
+// Every error is raised as an `Exception` that carries its kind name, a
+// message and the call trace of the place where it was raised. Kinds form a
+// hierarchy of C++ classes, so a handler for a base (`Defect`,
+// `ArithmeticDefect`, `RecoverableError`) catches every kind under it, and
+// `Exception` derives from `std::exception` so ordinary C++ code can catch it.
+//
+// Raise through the operations at the end of this header rather than with a
+// bare `throw`: they fill in the kind name and take the call trace.
+#pragma once
+
+#include <algorithm>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace runtime {
+
+/// One line of a call trace: a routine, the line it was at and its file.
+struct TraceEntry {
+  std::string procname;
+  std::int64_t line = 0;
+  std::string filename;
+};
+
+class Exception : public std::exception {
+ public:
+  static constexpr std::string_view kindName = "Exception";
+
+  explicit Exception(std::string message = {}) : Exception(kindName, std::move(message)) {}
+
+  [[nodiscard]] const char* what() const noexcept override { return msg.c_str(); }
+
+  std::exception_ptr parent;       ///< raised from; every raise here leaves it empty
+  std::string name;                ///< the kind name, set when raised
+  std::string msg;                 ///< the message, possibly empty
+  std::vector<TraceEntry> trace;   ///< outermost routine first; taken when raised
+  std::exception_ptr up;           ///< the exception current when this one was caught
+
+ protected:
+  Exception(std::string_view kind, std::string message) : name(kind), msg(std::move(message)) {}
+};
+
+namespace detail {
+/// A string literal usable as a template argument, for the kind names.
+template <std::size_t N>
+struct KindName {
+  consteval KindName(const char (&text)[N]) { std::copy_n(text, N, chars); }  // NOLINT
+  char chars[N]{};
+};
+}  // namespace detail
+
+/// Defines one kind of exception under `Base`, named `Name`.
+template <class Base, detail::KindName Name>
+class ExceptionKind : public Base {
+ public:
+  static constexpr std::string_view kindName{Name.chars, sizeof(Name.chars) - 1};
+
+  explicit ExceptionKind(std::string message = {}) : Base(kindName, std::move(message)) {}
+
+ protected:
+  ExceptionKind(std::string_view kind, std::string message) : Base(kind, std::move(message)) {}
+};
+
+// The bases of the hierarchy.
+struct Defect : ExceptionKind<Exception, "Defect"> {
+  using ExceptionKind::ExceptionKind;
+};
+struct ArithmeticDefect : ExceptionKind<Defect, "ArithmeticDefect"> {
+  using ExceptionKind::ExceptionKind;
+};
+struct RecoverableError : ExceptionKind<Exception, "RecoverableError"> {
+  using ExceptionKind::ExceptionKind;
+};
+
+// The kinds.
+struct AssertionDefect : ExceptionKind<Defect, "AssertionDefect"> {
+  using ExceptionKind::ExceptionKind;
+};
+struct UnpackDefect : ExceptionKind<Defect, "UnpackDefect"> {
+  using ExceptionKind::ExceptionKind;
+};
+struct IndexDefect : ExceptionKind<Defect, "IndexDefect"> {
+  using ExceptionKind::ExceptionKind;
+};
+struct RangeDefect : ExceptionKind<Defect, "RangeDefect"> {
+  using ExceptionKind::ExceptionKind;
+};
+struct OverflowDefect : ExceptionKind<ArithmeticDefect, "OverflowDefect"> {
+  using ExceptionKind::ExceptionKind;
+};
+struct DivByZeroDefect : ExceptionKind<ArithmeticDefect, "DivByZeroDefect"> {
+  using ExceptionKind::ExceptionKind;
+};
+struct NilAccessDefect : ExceptionKind<Defect, "NilAccessDefect"> {
+  using ExceptionKind::ExceptionKind;
+};
+struct ObjectConversionDefect : ExceptionKind<Defect, "ObjectConversionDefect"> {
+  using ExceptionKind::ExceptionKind;
+};
+struct ReraiseDefect : ExceptionKind<Defect, "ReraiseDefect"> {
+  using ExceptionKind::ExceptionKind;
+};
+struct IOError : ExceptionKind<RecoverableError, "IOError"> {
+  using ExceptionKind::ExceptionKind;
+};
+
+namespace detail {
+/// Takes the current call trace into `e.trace` when it is still empty.
+void takeTrace(Exception& e) noexcept;
+}  // namespace detail
+
+/// Raises `e`, an exception built elsewhere: sets its kind name when it is
+/// empty and takes the call trace when it has none.
+template <class E>
+  requires std::derived_from<E, Exception>
+[[noreturn]] void raiseExceptionEx(E e, std::string_view kindName) {
+  if (e.name.empty()) e.name = kindName;
+  detail::takeTrace(e);
+  throw e;
+}
+
+/// Creates an exception of kind `E` with `message` and raises it.
+template <class E>
+  requires std::derived_from<E, Exception>
+[[noreturn]] void sysFatal(std::string message) {
+  raiseExceptionEx(E(std::move(message)), E::kindName);
+}
+
+/// `IndexDefect` for `index` outside 0 .. `last`; a negative `last` means the
+/// container is empty.
+[[noreturn]] void raiseIndexError2(std::int64_t index, std::int64_t last);
+/// `IndexDefect` with the short message.
+[[noreturn]] void raiseIndexError();
+/// `RangeDefect` for `value` outside `low` .. `high`.
+[[noreturn]] void raiseRangeErrorI(std::int64_t value, std::int64_t low, std::int64_t high);
+[[noreturn]] void raiseOverflow();
+[[noreturn]] void raiseDivByZero();
+[[noreturn]] void raiseObjectConversionError();
+
+/// Raises `NilAccessDefect` when `target` is null.
+inline void chckNilDisp(const void* target) {
+  if (target == nullptr) sysFatal<NilAccessDefect>("cannot dispatch; dispatcher is nil");
+}
+
+}  // namespace runtime

@@ -1,0 +1,11 @@
+// Start-up of the runtime, the first step after the entry keeps its
+// command line.
+#pragma once
+
+namespace runtime {
+
+/// Installs the runtime's process-wide hooks: the handlers of fatal signals
+/// and of exhausted memory. Called once, before any other module starts.
+void startRuntime();
+
+}  // namespace runtime
