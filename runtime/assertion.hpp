@@ -18,8 +18,7 @@ namespace runtime {
 [[nodiscard]] std::string positionText(const SourceLocation& where);
 
 /// Builds the `AssertionDefect` message for a failed assertion.
-[[nodiscard]] std::string assertionMessage(const SourceLocation& where,
-                                           std::string_view condition,
+[[nodiscard]] std::string assertionMessage(const SourceLocation& where, std::string_view condition,
                                            std::string_view explanation = {});
 
 /// Raises the `AssertionDefect` of a failed assertion.
@@ -28,8 +27,7 @@ namespace runtime {
 
 /// Raises `AssertionDefect` when `holds` is false. Usable in constant
 /// expressions, where a failing assertion is a compile-time error.
-constexpr void assertion(bool holds, std::string_view condition,
-                         std::string_view explanation = {},
+constexpr void assertion(bool holds, std::string_view condition, std::string_view explanation = {},
                          SourceLocation where = SourceLocation::current()) {
   if (!holds) [[unlikely]]
     failedAssertion(where, condition, explanation);

@@ -6,7 +6,9 @@
 
 namespace runtime {
 
-int paramCount() noexcept { return cmdCount > 0 ? cmdCount - 1 : 0; }
+int paramCount() noexcept {
+  return cmdCount > 0 ? cmdCount - 1 : 0;
+}
 
 std::string paramStr(int i) {
   if (i < 0 || i >= cmdCount) raiseIndexError2(i, static_cast<std::int64_t>(cmdCount) - 1);

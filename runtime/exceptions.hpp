@@ -36,11 +36,11 @@ class Exception : public std::exception {
 
   [[nodiscard]] const char* what() const noexcept override { return msg.c_str(); }
 
-  std::exception_ptr parent;       ///< raised from; every raise here leaves it empty
-  std::string name;                ///< the kind name, set when raised
-  std::string msg;                 ///< the message, possibly empty
-  std::vector<TraceEntry> trace;   ///< outermost routine first; taken when raised
-  std::exception_ptr up;           ///< the exception current when this one was caught
+  std::exception_ptr parent;      ///< raised from; every raise here leaves it empty
+  std::string name;               ///< the kind name, set when raised
+  std::string msg;                ///< the message, possibly empty
+  std::vector<TraceEntry> trace;  ///< outermost routine first; taken when raised
+  std::exception_ptr up;          ///< the exception current when this one was caught
 
  protected:
   Exception(std::string_view kind, std::string message) : name(kind), msg(std::move(message)) {}
@@ -118,7 +118,7 @@ void takeTrace(Exception& e) noexcept;
 /// Raises `e`, an exception built elsewhere: sets its kind name when it is
 /// empty and takes the call trace when it has none.
 template <class E>
-  requires std::derived_from<E, Exception>
+requires std::derived_from<E, Exception>
 [[noreturn]] void raiseExceptionEx(E e, std::string_view kindName) {
   if (e.name.empty()) e.name = kindName;
   detail::takeTrace(e);
@@ -127,10 +127,15 @@ template <class E>
 
 /// Creates an exception of kind `E` with `message` and raises it.
 template <class E>
-  requires std::derived_from<E, Exception>
+requires std::derived_from<E, Exception>
 [[noreturn]] void sysFatal(std::string message) {
   raiseExceptionEx(E(std::move(message)), E::kindName);
 }
+
+/// The record of a caught exception of any type: our kinds as they are; a
+/// `std::exception` by its dynamic type's name and `what()`; any other value
+/// by its type's name with an empty message.
+[[nodiscard]] Exception exceptionRecord(const std::exception_ptr& caught);
 
 /// `IndexDefect` for `index` outside 0 .. `last`; a negative `last` means the
 /// container is empty.

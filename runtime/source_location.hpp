@@ -25,9 +25,9 @@ class SourceLocation {
     return SourceLocation(here.file_name(), here.line(), here.column());
   }
 #else
-  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
-                                          std::uint_least32_t line = __builtin_LINE(),
-                                          std::uint_least32_t column = __builtin_COLUMN()) noexcept {
+  static constexpr SourceLocation current(
+      const char* file = __builtin_FILE(), std::uint_least32_t line = __builtin_LINE(),
+      std::uint_least32_t column = __builtin_COLUMN()) noexcept {
     return SourceLocation(file, line, column);
   }
 #endif
@@ -37,9 +37,15 @@ class SourceLocation {
                            std::uint_least32_t column) noexcept
       : file_(file), line_(line), column_(column) {}
 
-  [[nodiscard]] constexpr const char* file_name() const noexcept { return file_; }
-  [[nodiscard]] constexpr std::uint_least32_t line() const noexcept { return line_; }
-  [[nodiscard]] constexpr std::uint_least32_t column() const noexcept { return column_; }
+  [[nodiscard]] constexpr const char* file_name() const noexcept {
+    return file_;
+  }
+  [[nodiscard]] constexpr std::uint_least32_t line() const noexcept {
+    return line_;
+  }
+  [[nodiscard]] constexpr std::uint_least32_t column() const noexcept {
+    return column_;
+  }
 
  private:
   const char* file_ = "";

@@ -1,0 +1,65 @@
+// The console reporter: a suite header, the failure texts and one result
+// line per test on standard output, optionally coloured.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness/reporter.hpp"
+
+namespace unittest {
+
+/// Which result lines the console prints.
+enum class OutputLevel : std::uint8_t { PRINT_ALL, PRINT_FAILURES, PRINT_NONE };
+
+/// "PRINT_ALL", "PRINT_FAILURES" or "PRINT_NONE".
+[[nodiscard]] constexpr std::string_view outputLevelName(OutputLevel level) noexcept {
+  switch (level) {
+    case OutputLevel::PRINT_ALL:
+      return "PRINT_ALL";
+    case OutputLevel::PRINT_FAILURES:
+      return "PRINT_FAILURES";
+    case OutputLevel::PRINT_NONE:
+      return "PRINT_NONE";
+  }
+  return "";
+}
+
+class ConsoleOutputFormatter final : public OutputFormatter {
+ public:
+  ConsoleOutputFormatter(OutputLevel outputLevel, bool colorOutput) noexcept
+      : colorOutput_(colorOutput), outputLevel_(outputLevel) {}
+
+  void suiteStarted(const std::string& suiteName) override;
+  void testStarted(const std::string& testName) override;
+  void failureOccurred(const std::vector<std::string>& checkpoints,
+                       const std::string& stackTrace) override;
+  void testEnded(const TestResult& testResult) override;
+  void suiteEnded() override;
+
+  [[nodiscard]] bool colorOutput() const noexcept { return colorOutput_; }
+  [[nodiscard]] OutputLevel outputLevel() const noexcept { return outputLevel_; }
+  [[nodiscard]] bool isInSuite() const noexcept { return isInSuite_; }
+  [[nodiscard]] bool isInTest() const noexcept { return isInTest_; }
+
+ private:
+  [[nodiscard]] bool printsResultOf(TestStatus status) const noexcept;
+
+  bool colorOutput_;
+  OutputLevel outputLevel_;
+  bool isInSuite_ = false;
+  bool isInTest_ = false;
+};
+
+/// A console reporter with the given settings, outside any suite and test.
+[[nodiscard]] std::unique_ptr<ConsoleOutputFormatter> newConsoleOutputFormatter(
+    OutputLevel outputLevel, bool colorOutput);
+
+/// A console reporter configured from `ZUTTEST_OUTPUT_LVL`, `ZUTTEST_COLOR`,
+/// `ZUTTEST_NO_COLOR` and whether standard output is a terminal.
+[[nodiscard]] std::unique_ptr<ConsoleOutputFormatter> defaultConsoleFormatter();
+
+}  // namespace unittest

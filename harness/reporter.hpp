@@ -1,0 +1,53 @@
+// The reporter interface: every event of a run reaches the registered
+// reporters through these five operations; the harness prints nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace unittest {
+
+/// The outcome of one test.
+enum class TestStatus : std::uint8_t { OK, FAILED, SKIPPED };
+
+/// "OK", "FAILED" or "SKIPPED".
+[[nodiscard]] constexpr std::string_view statusName(TestStatus status) noexcept {
+  switch (status) {
+    case TestStatus::OK:
+      return "OK";
+    case TestStatus::FAILED:
+      return "FAILED";
+    case TestStatus::SKIPPED:
+      return "SKIPPED";
+  }
+  return "";
+}
+
+/// What a reporter receives when a test ends.
+struct TestResult {
+  std::string suiteName;
+  std::string testName;
+  TestStatus status = TestStatus::OK;
+};
+
+/// The reporter base; every operation does nothing unless overridden.
+class OutputFormatter {
+ public:
+  OutputFormatter() = default;
+  OutputFormatter(const OutputFormatter&) = delete;
+  OutputFormatter& operator=(const OutputFormatter&) = delete;
+  virtual ~OutputFormatter() = default;
+
+  virtual void suiteStarted(const std::string& /*suiteName*/) {}
+  virtual void testStarted(const std::string& /*testName*/) {}
+  /// `checkpoints` are the failure's texts; `stackTrace` is empty except
+  /// for an exception that escaped the test body.
+  virtual void failureOccurred(const std::vector<std::string>& /*checkpoints*/,
+                               const std::string& /*stackTrace*/) {}
+  virtual void testEnded(const TestResult& /*testResult*/) {}
+  virtual void suiteEnded() {}
+};
+
+}  // namespace unittest

@@ -1,0 +1,60 @@
+#include "harness/terminal.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "runtime/exceptions.hpp"
+
+namespace terminal {
+
+std::string ansiStyleCode(int code) {
+  return "\x1b[" + std::to_string(code) + "m";
+}
+
+void write(std::FILE* stream, std::string_view text) {
+  if (text.empty()) return;
+  const std::size_t accepted = std::fwrite(text.data(), 1, text.size(), stream);
+  if (std::ferror(stream) != 0) {
+    const int error = errno;
+    std::clearerr(stream);
+    runtime::sysFatal<runtime::IOError>("errno: " + std::to_string(error) + " `" +
+                                        std::strerror(error) + "`");
+  }
+  if (accepted < text.size()) runtime::sysFatal<runtime::IOError>("cannot write string to file");
+}
+
+void echoBinSafe(std::initializer_list<std::string_view> pieces) {
+  flockfile(stdout);
+  for (std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  funlockfile(stdout);
+}
+
+void setStyle(std::FILE* stream, StyleSet styles) {
+  for (int code = 1; code <= 9; ++code) {
+    if (styles.contains(static_cast<Style>(code))) write(stream, ansiStyleCode(code));
+  }
+}
+
+void setForegroundColor(std::FILE* stream, ForegroundColor color, bool bright) {
+  gFG = static_cast<int>(color);
+  if (bright) gFG += 60;
+  write(stream, ansiStyleCode(gFG));
+}
+
+void resetAttributes(std::FILE* stream) {
+  write(stream, "\x1b[0m");
+  gFG = 0;
+  gBG = 0;
+}
+
+bool isatty(std::FILE* stream) noexcept {
+  const int descriptor = fileno(stream);
+  return descriptor >= 0 && ::isatty(descriptor) == 1;
+}
+
+}  // namespace terminal

@@ -1,0 +1,119 @@
+#include "harness/unittest.hpp"
+
+#include <cstdlib>
+
+#include "runtime/assertion.hpp"
+#include "runtime/cmdline.hpp"
+#include "runtime/exceptions.hpp"
+#include "runtime/trace.hpp"
+
+namespace unittest {
+
+thread_local std::vector<std::unique_ptr<OutputFormatter>> formatters;
+thread_local std::vector<std::string> checkpoints;
+thread_local std::optional<std::unordered_set<std::string>> testsFilters;
+bool abortOnError = false;
+std::string testSuiteName;
+int programResult = 0;
+
+namespace {
+
+/// The status of the running test; null outside any test.
+thread_local TestStatus* runningStatus = nullptr;
+
+/// Calls `operation` on every reporter in turn. A reporter must not register
+/// or remove reporters while it is being called.
+template <class Operation>
+void announce(Operation&& operation) {
+  const std::size_t count = formatters.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    runtime::chckNilDisp(formatters[i].get());
+    operation(*formatters[i]);
+    runtime::assertion(formatters.size() == count, "formatters.len == count",
+                       "reporters changed while being called");
+  }
+}
+
+void readFilters() {
+  testsFilters.emplace();
+  for (int i = 1; i <= runtime::paramCount(); ++i) testsFilters->insert(runtime::paramStr(i));
+}
+
+}  // namespace
+
+void startUp() {
+  abortOnError = std::getenv("ZUTTEST_ABORT_ON_ERROR") != nullptr;
+}
+
+void ensureInitialized() {
+  if (formatters.empty()) formatters.push_back(defaultConsoleFormatter());
+  if (!testsFilters) readFilters();
+}
+
+bool shouldRun(std::string_view suiteName, std::string_view testName) {
+  if (!testsFilters || testsFilters->empty()) return true;
+  for (const std::string& filter : *testsFilters) {
+    if (matchFilter(suiteName, testName, filter)) return true;
+  }
+  return false;
+}
+
+void checkpoint(std::string_view text) {
+  checkpoints.emplace_back(text);
+}
+
+void reportFailure(std::string_view stackTrace) {
+  if (runningStatus != nullptr) *runningStatus = TestStatus::FAILED;
+  ensureInitialized();
+  const std::string trace(stackTrace);
+  announce([&](OutputFormatter& f) { f.failureOccurred(checkpoints, trace); });
+  // The normal exit flushes what the reporters left buffered.
+  if (abortOnError) std::exit(1);
+  checkpoints.clear();
+}
+
+namespace detail {
+
+void enterSuite(std::string_view name) {
+  testSuiteName = name;
+  ensureInitialized();
+}
+
+void announceSuiteStarted(std::string_view name) {
+  const std::string suiteName(name);
+  announce([&](OutputFormatter& f) { f.suiteStarted(suiteName); });
+}
+
+void announceSuiteEnded() {
+  announce([](OutputFormatter& f) { f.suiteEnded(); });
+}
+
+TestFrame::TestFrame(std::string_view name) : name_(name), interrupted_(runningStatus) {
+  checkpoints.clear();
+  runningStatus = &status_;
+}
+
+void TestFrame::start() {
+  announce([&](OutputFormatter& f) { f.testStarted(name_); });
+}
+
+TestFrame::~TestFrame() {
+  runningStatus = interrupted_;
+}
+
+void TestFrame::fail(const std::exception_ptr& escaped) {
+  const runtime::Exception record = runtime::exceptionRecord(escaped);
+  checkpoint("Unhandled exception: " + record.msg + " [" + record.name + "]");
+  reportFailure(runtime::getStackTrace(record));
+}
+
+void TestFrame::end() {
+  if (status_ == TestStatus::FAILED) programResult = 1;
+  const TestResult result{testSuiteName, name_, status_};
+  announce([&](OutputFormatter& f) { f.testEnded(result); });
+  checkpoints.clear();
+}
+
+}  // namespace detail
+
+}  // namespace unittest
