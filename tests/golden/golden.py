@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Golden runs: a program run with given arguments and environment, its
+standard output, standard error and exit status compared byte for byte with
+expected files.
+
+A case is `<name>.json` beside `<name>.stdout` and `<name>.stderr` (a missing
+file expects nothing):
+
+  {"program": "options", "args": ["some"], "env": {"ZUTTEST_COLOR": "always"},
+   "tty": false, "status": 0, "sources": ["tests/fixtures/checks.cpp"]}
+
+`program` is relative to the build directory. The environment starts empty
+but for PATH, so the host's settings never leak into a run. With `tty` the
+program's standard output is a pseudo-terminal. In expected files `{{name}}`
+stands for the line number of the line marked `// @name` in one of the
+`sources`, so that an edit above a check does not break its case.
+
+  golden.py BUILD_DIR CASE.json [--update]
+"""
+
+import json
+import os
+import pathlib
+import pty
+import re
+import select
+import subprocess
+import sys
+import tty
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+TIMEOUT = 60
+
+
+def markers(sources):
+    lines = {}
+    for source in sources:
+        text = (ROOT / source).read_text(encoding="utf-8")
+        for number, line in enumerate(text.splitlines(), start=1):
+            for name in re.findall(r"// @([\w-]+)", line):
+                lines[name] = str(number)
+    return lines
+
+
+def expand(expected, lines):
+    def line_of(match):
+        name = match.group(1).decode()
+        if name not in lines:
+            sys.exit(f"unknown marker {name}")
+        return lines[name].encode()
+
+    return re.sub(rb"\{\{([\w-]+)\}\}", line_of, expected)
+
+
+def run_on_pty(command, env, stdin):
+    master, slave = pty.openpty()
+    tty.setraw(slave)  # no translation of line breaks
+    process = subprocess.Popen(command, env=env, stdin=stdin, stdout=slave,
+                               stderr=subprocess.PIPE)
+    os.close(slave)
+    chunks = []
+    while True:
+        ready, _, _ = select.select([master], [], [], TIMEOUT)
+        if not ready:
+            process.kill()
+            break
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the terminal closes when the program exits
+            break
+        if not chunk:
+            break
+        chunks.append(chunk)
+    os.close(master)
+    stderr = process.stderr.read()
+    process.stderr.close()
+    return b"".join(chunks), stderr, process.wait(TIMEOUT)
+
+
+def run(case, build_dir):
+    command = [str(pathlib.Path(build_dir) / case["program"])]
+    command += case.get("args", [])
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    env.update(case.get("env", {}))
+    env = {k.encode() if isinstance(k, str) else k: v.encode("utf-8", "surrogateescape")
+           for k, v in env.items()}
+    if case.get("tty"):
+        return run_on_pty(command, env, subprocess.DEVNULL)
+    done = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=TIMEOUT)
+    return done.stdout, done.stderr, done.returncode
+
+
+def main():
+    build_dir, case_path = sys.argv[1], pathlib.Path(sys.argv[2])
+    update = "--update" in sys.argv[3:]
+    case = json.loads(case_path.read_text(encoding="utf-8"))
+    stdout, stderr, status = run(case, build_dir)
+    lines = markers(case.get("sources", []))
+    failed = False
+    for stream, actual in (("stdout", stdout), ("stderr", stderr)):
+        path = case_path.with_suffix("." + stream)
+        if update:
+            if actual:
+                path.write_bytes(actual)
+            elif path.exists():
+                path.unlink()
+            continue
+        expected = expand(path.read_bytes(), lines) if path.exists() else b""
+        if actual != expected:
+            failed = True
+            print(f"{stream} differs from {path.name}")
+            print("--- expected\n" + expected.decode(errors="backslashreplace"))
+            print("--- actual\n" + actual.decode(errors="backslashreplace"))
+    if not update and status != case.get("status", 0):
+        failed = True
+        print(f"exit status {status}, expected {case.get('status', 0)}")
+    if update:
+        print(f"updated {case_path.stem}; exit status {status}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

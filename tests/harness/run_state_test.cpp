@@ -1,0 +1,102 @@
+// The run state: registration of the console reporter, the reporter walk,
+// the abort setting and the filter set.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness/unittest.hpp"
+#include "runtime/exceptions.hpp"
+
+namespace {
+
+using unittest::formatters;
+
+class RunState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    formatters.clear();
+    unittest::testsFilters.reset();
+  }
+  void TearDown() override {
+    formatters.clear();
+    unittest::testsFilters.reset();
+  }
+};
+
+TEST_F(RunState, EnsureInitializedRegistersOneConsoleReporterOnce) {
+  unittest::ensureInitialized();
+  ASSERT_EQ(formatters.size(), 1U);
+  EXPECT_NE(dynamic_cast<unittest::ConsoleOutputFormatter*>(formatters[0].get()), nullptr);
+  unittest::OutputFormatter* first = formatters[0].get();
+  unittest::ensureInitialized();
+  ASSERT_EQ(formatters.size(), 1U);
+  EXPECT_EQ(formatters[0].get(), first);
+  ASSERT_TRUE(unittest::testsFilters.has_value()) << "the filters are read once";
+  EXPECT_TRUE(unittest::testsFilters->empty());
+}
+
+TEST_F(RunState, AnEmptyFilterSetSelectsEverything) {
+  unittest::testsFilters.emplace();
+  EXPECT_TRUE(unittest::shouldRun("s", "t"));
+  unittest::testsFilters = std::unordered_set<std::string>{"s::x", "y"};
+  EXPECT_FALSE(unittest::shouldRun("s", "t"));
+  EXPECT_TRUE(unittest::shouldRun("s", "x"));
+  EXPECT_TRUE(unittest::shouldRun("other", "y"));
+}
+
+/// Registers another reporter while it is being called.
+class Registrar final : public unittest::OutputFormatter {
+ public:
+  void suiteStarted(const std::string& /*name*/) override {
+    formatters.push_back(std::make_unique<unittest::OutputFormatter>());
+  }
+};
+
+TEST_F(RunState, AReporterThatChangesTheListRaisesAssertionDefect) {
+  formatters.push_back(std::make_unique<Registrar>());
+  try {
+    unittest::runSuite("changing", [] {});
+    ADD_FAILURE() << "no AssertionDefect";
+  } catch (const runtime::AssertionDefect& e) {
+    EXPECT_NE(e.msg.find("`formatters.len == count` "), std::string::npos) << e.msg;
+  }
+}
+
+TEST_F(RunState, ANullReporterRaisesNilAccessDefect) {
+  formatters.push_back(nullptr);
+  try {
+    unittest::runSuite("null", [] {});
+    ADD_FAILURE() << "no NilAccessDefect";
+  } catch (const runtime::NilAccessDefect& e) {
+    EXPECT_EQ(e.msg, "cannot dispatch; dispatcher is nil");
+  }
+}
+
+TEST_F(RunState, SuiteEndIsAnnouncedWhenTheBodyRaises) {
+  struct Ends final : unittest::OutputFormatter {
+    explicit Ends(int& count) : count(count) {}
+    void suiteEnded() override { ++count; }
+    int& count;
+  };
+  int ends = 0;
+  formatters.push_back(std::make_unique<Ends>(ends));
+  EXPECT_THROW(unittest::runSuite("raising", [] { runtime::raiseOverflow(); }),
+               runtime::OverflowDefect);
+  EXPECT_EQ(ends, 1);
+}
+
+TEST(StartUp, AbortOnErrorFollowsTheVariablesExistence) {
+  ::unsetenv("ZUTTEST_ABORT_ON_ERROR");
+  unittest::startUp();
+  EXPECT_FALSE(unittest::abortOnError);
+  ::setenv("ZUTTEST_ABORT_ON_ERROR", "", 1);
+  unittest::startUp();
+  EXPECT_TRUE(unittest::abortOnError);
+  ::unsetenv("ZUTTEST_ABORT_ON_ERROR");
+  unittest::startUp();
+}
+
+}  // namespace
