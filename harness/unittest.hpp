@@ -1,114 +1,20 @@
-// The check harness: run state, suite and test frames, and the failure step.
+// The check harness, module `unittest`.
+//
+//   #include "harness/unittest.hpp"
 //
 //   unittest::runSuite("numbers", [&] {
-//     unittest::runTest("addition", [&] { CHECK(1 + 1 == 2); });
+//     unittest::runTest("addition", [&] {
+//       CHECK(1 + 1 == 2);
+//       EXPECT(runtime::OverflowDefect) { runtime::checkedAdd(INT64_MAX, 1); };
+//     });
 //   });
 //
-// Every event reaches the reporters in `formatters`; when none is
-// registered, the first frame registers the console reporter configured from
-// the environment. Command-line arguments are test filters.
+// Arguments of the program select tests ("suite::test", "test", with one
+// "*" wildcard); the console report goes to standard output.
 #pragma once
 
-#include <concepts>
-#include <exception>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <unordered_set>
-#include <vector>
-
-#include "harness/console.hpp"
-#include "harness/reporter.hpp"
-#include "harness/selection.hpp"
-
-namespace unittest {
-
-/// The reporters that receive every event, in registration order; owned, none null.
-extern thread_local std::vector<std::unique_ptr<OutputFormatter>> formatters;
-/// Texts gathered for the running test that no reporter has received yet.
-extern thread_local std::vector<std::string> checkpoints;
-/// The command-line filters; empty until `ensureInitialized` reads them.
-extern thread_local std::optional<std::unordered_set<std::string>> testsFilters;
-/// End the process at the first failure (`ZUTTEST_ABORT_ON_ERROR` exists).
-extern bool abortOnError;
-/// The name of the suite being run; kept after the suite ends.
-extern std::string testSuiteName;
-/// The exit status: 0 until a test that ran fails, then 1.
-extern int programResult;
-
-/// The harness's start-up step: reads `ZUTTEST_ABORT_ON_ERROR`.
-void startUp();
-
-/// Registers the console reporter when no reporter is registered, and reads
-/// the filters from the command line the first time.
-void ensureInitialized();
-
-/// Leaves `text` for the next failure of the running test.
-void checkpoint(std::string_view text);
-
-/// The failure step: marks the running test failed and hands `checkpoints`
-/// and `stackTrace` to every reporter; ends the process with status 1 when
-/// `abortOnError` is set.
-void reportFailure(std::string_view stackTrace = {});
-
-namespace detail {
-void enterSuite(std::string_view name);
-void announceSuiteStarted(std::string_view name);
-void announceSuiteEnded();
-
-/// The frame of one running test: its status, and the test it interrupts.
-class TestFrame {
- public:
-  explicit TestFrame(std::string_view name);
-  TestFrame(const TestFrame&) = delete;
-  TestFrame& operator=(const TestFrame&) = delete;
-  ~TestFrame();
-
-  /// Announces the start of the test.
-  void start();
-  /// Turns an exception that escaped the body into a failure.
-  void fail(const std::exception_ptr& escaped);
-  /// Sets the program result and announces the end of the test.
-  void end();
-
- private:
-  std::string name_;
-  TestStatus status_ = TestStatus::OK;
-  TestStatus* interrupted_;
-};
-}  // namespace detail
-
-/// Runs a suite: announces its start, runs `body`, and announces its end,
-/// also when an exception escapes `body` (which then goes on).
-template <std::invocable Body>
-void runSuite(std::string_view name, Body&& body) {
-  detail::enterSuite(name);
-  try {
-    detail::announceSuiteStarted(name);
-    std::invoke(std::forward<Body>(body));
-  } catch (...) {
-    detail::announceSuiteEnded();
-    throw;
-  }
-  detail::announceSuiteEnded();
-}
-
-/// Runs one test when the filters select it. A failing check does not stop
-/// `body`; an exception escaping it becomes a failure of the test.
-template <std::invocable Body>
-void runTest(std::string_view name, Body&& body) {
-  ensureInitialized();
-  if (!shouldRun(testSuiteName, name)) return;
-  detail::TestFrame frame(name);
-  frame.start();
-  try {
-    std::invoke(std::forward<Body>(body));
-  } catch (...) {
-    frame.fail(std::current_exception());
-  }
-  frame.end();
-}
-
-}  // namespace unittest
+#include "harness/check.hpp"      // IWYU pragma: export
+#include "harness/console.hpp"    // IWYU pragma: export
+#include "harness/reporter.hpp"   // IWYU pragma: export
+#include "harness/run_state.hpp"  // IWYU pragma: export
+#include "harness/selection.hpp"  // IWYU pragma: export

@@ -1,4 +1,4 @@
-#include "harness/unittest.hpp"
+#include "harness/run_state.hpp"
 
 #include <cstdlib>
 
