@@ -33,13 +33,22 @@ TIMEOUT = 60
 
 
 def markers(sources):
+    """Maps each marker name to (source, line number)."""
     lines = {}
     for source in sources:
         text = (ROOT / source).read_text(encoding="utf-8")
         for number, line in enumerate(text.splitlines(), start=1):
             for name in re.findall(r"// @([\w-]+)", line):
-                lines[name] = str(number)
+                lines[name] = (source, str(number))
     return lines
+
+
+def unexpand(actual, lines):
+    """Writes marked positions "source(line, " back as "source({{name}}, "."""
+    for name, (source, number) in lines.items():
+        actual = actual.replace(f"{source}({number}, ".encode(),
+                                f"{source}({{{{{name}}}}}, ".encode())
+    return actual
 
 
 def expand(expected, lines):
@@ -47,7 +56,7 @@ def expand(expected, lines):
         name = match.group(1).decode()
         if name not in lines:
             sys.exit(f"unknown marker {name}")
-        return lines[name].encode()
+        return lines[name][1].encode()
 
     return re.sub(rb"\{\{([\w-]+)\}\}", line_of, expected)
 
@@ -102,7 +111,7 @@ def main():
         path = case_path.with_suffix("." + stream)
         if update:
             if actual:
-                path.write_bytes(actual)
+                path.write_bytes(unexpand(actual, lines))
             elif path.exists():
                 path.unlink()
             continue
