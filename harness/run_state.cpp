@@ -1,6 +1,9 @@
 #include "harness/run_state.hpp"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "runtime/assertion.hpp"
 #include "runtime/cmdline.hpp"
@@ -40,6 +43,18 @@ void readFilters() {
 }
 
 }  // namespace
+
+int exitStatus() {
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && std::ferror(stdout) == 0) return programResult;
+  // The writers leave errno at the last failure of standard output.
+  const std::string line =
+      std::string("Error: the report could not be written to standard output: ") +
+      std::strerror(errno) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  return 1;
+}
 
 void startUp() {
   abortOnError = std::getenv("ZUTTEST_ABORT_ON_ERROR") != nullptr;

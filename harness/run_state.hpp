@@ -35,6 +35,11 @@ extern std::string testSuiteName;
 /// The exit status: 0 until a test that ran fails, then 1.
 extern int programResult;
 
+/// The status to end the program with: flushes standard output and answers
+/// `programResult`, or 1 after a line on standard error when the report
+/// could not be written, so that a lost report never passes for success.
+[[nodiscard]] int exitStatus();
+
 /// The harness's start-up step: reads `ZUTTEST_ABORT_ON_ERROR`.
 void startUp();
 

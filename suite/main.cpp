@@ -22,5 +22,5 @@ int main(int argc, char* argv[]) {
     runtime::reportUnhandledError(runtime::exceptionRecord(std::current_exception()));
     return 1;
   }
-  return unittest::programResult;
+  return unittest::exitStatus();
 }
