@@ -1,0 +1,349 @@
+// `Option<T>`: a value that holds exactly one `T` or nothing.
+//
+//   auto port = options::some<std::int64_t>(8080);
+//   auto none = options::none<std::string>();
+//   port.map([](std::int64_t p) { return p + 1; });  // Some(8081)
+//   none.get("localhost");                            // "localhost"
+//   options::toString(none);                          // "None[string]"
+//
+// Two layouts, chosen from `T` at compile time:
+// - flagged, for ordinary types: the value, then a `bool` that says whether
+//   it is there; an empty `Option` holds a default `T`;
+// - pointer-only, for pointer-like types (`PointerLike`): the value alone,
+//   the null pointer meaning empty, so the `Option` is one pointer wide.
+//
+// Operations never change their operand; those called on an rvalue may move
+// out of it. Callbacks are any callables, called through `std::invoke` at
+// most once per operation, with read access to the held value.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "optional/ref.hpp"
+#include "optional/text.hpp"
+#include "runtime/assertion.hpp"
+#include "runtime/exceptions.hpp"
+
+namespace options {
+
+/// Says whether `T` is a single-pointer handle whose null value can stand
+/// for "empty", so that `Option<T>` needs no flag. Raw object pointers,
+/// function pointers and `Ref` are. For a handle of your own, specialise it
+/// in namespace `options` (or at global scope); the value-initialised handle
+/// must be its null value:
+///
+///   template <>
+///   struct options::PointerLike<Handle> : std::true_type {
+///     static constexpr bool isNull(const Handle& h) noexcept { return h.raw == nullptr; }
+///   };
+///
+/// `isNull` must test the pointer itself: `Option` never calls an `==` of
+/// `T` to find out whether a value is there.
+template <class T>
+struct PointerLike : std::false_type {};
+
+template <class T>
+struct PointerLike<T*> : std::true_type {
+  static constexpr bool isNull(T* pointer) noexcept { return pointer == nullptr; }
+};
+
+template <class T>
+struct PointerLike<Ref<T>> : std::true_type {
+  static constexpr bool isNull(const Ref<T>& ref) noexcept { return ref.get() == nullptr; }
+};
+
+/// Pointer-like element types: stored as the bare pointer.
+template <class T>
+concept SomePointer = PointerLike<T>::value;
+
+template <class T>
+class Option;
+
+/// True for the `Option` types.
+template <class T>
+inline constexpr bool isOption = false;
+template <class T>
+inline constexpr bool isOption<Option<T>> = true;
+
+/// `Option` types, the element types that `flatten` unwraps.
+template <class T>
+concept OptionType = isOption<T>;
+
+namespace detail {
+
+/// Stands for "deduce the element type from the argument" in `some`/`option`.
+struct Deduced {};
+
+template <class Wanted, class Given>
+struct ElementOfImpl {
+  using type = Wanted;
+};
+
+template <class Given>
+struct ElementOfImpl<Deduced, Given> {
+  // A literal would become a `const char*`, compared by address.
+  static_assert(!std::is_array_v<std::remove_reference_t<Given>>,
+                "name the element type of an array, e.g. some<std::string>(\"text\")");
+  using type = std::decay_t<Given>;
+};
+
+/// The element type of `some<Wanted>(Given)`.
+template <class Wanted, class Given>
+using ElementOf = typename ElementOfImpl<Wanted, Given>::type;
+
+/// The flagged layout: the value, then whether it is there.
+template <class T, bool = SomePointer<T>>
+struct Storage {
+  constexpr Storage() = default;
+  template <class... Args>
+  constexpr explicit Storage(std::in_place_t, Args&&... args)
+      : val(std::forward<Args>(args)...), has(true) {}
+
+  [[nodiscard]] constexpr bool full() const noexcept { return has; }
+
+  T val{};
+  bool has = false;
+};
+
+/// The pointer-only layout: the null value means empty.
+template <class T>
+struct Storage<T, true> {
+  constexpr Storage() = default;
+  template <class... Args>
+  constexpr explicit Storage(std::in_place_t, Args&&... args) : val(std::forward<Args>(args)...) {}
+
+  [[nodiscard]] constexpr bool full() const noexcept { return !PointerLike<T>::isNull(val); }
+
+  T val{};
+};
+
+/// Element types that `==` can compare.
+template <class T>
+concept EqualityComparable = requires(const T& a, const T& b) {
+  { a == b } -> std::convertible_to<bool>;
+};
+
+}  // namespace detail
+
+/// A full `Option` holding `value`, copied from an lvalue and moved from an
+/// rvalue. The element type is `T` when given, otherwise the argument's.
+/// A null pointer-like value raises `AssertionDefect`.
+template <class T = detail::Deduced, class U>
+constexpr Option<detail::ElementOf<T, U>> some(U&& value);
+
+/// The empty `Option` of `T`; the same value as `Option<T>{}`.
+template <class T>
+constexpr Option<T> none() {
+  return Option<T>{};
+}
+
+/// A value that holds exactly one `T` or nothing.
+template <class T>
+class Option {
+  static_assert(std::is_object_v<T> && !std::is_array_v<T>,
+                "the element type must be an object type other than an array");
+  static_assert(SomePointer<T> || std::default_initializable<T>,
+                "an empty Option holds a default-constructed element");
+
+ public:
+  using value_type = T;
+
+  /// The empty value.
+  constexpr Option() = default;
+
+  /// A value built in place from `args`. For a pointer-like `T` a null
+  /// result is the empty value; `some` is the checked way to build one.
+  template <class... Args>
+  constexpr explicit Option(std::in_place_t, Args&&... args)
+      : store_(std::in_place, std::forward<Args>(args)...) {}
+
+  /// True when a value is held.
+  [[nodiscard]] constexpr bool isSome() const noexcept { return store_.full(); }
+  /// True when nothing is held.
+  [[nodiscard]] constexpr bool isNone() const noexcept { return !isSome(); }
+
+  /// The held value; `UnpackDefect` when there is none.
+  [[nodiscard]] constexpr const T& get() const& {
+    if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`");
+    return store_.val;
+  }
+  /// The held value, moved out; `UnpackDefect` when there is none.
+  [[nodiscard]] constexpr T get() && {
+    if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`");
+    return std::move(store_.val);
+  }
+
+  /// A copy of the held value, or `fallback` when there is none.
+  [[nodiscard]] constexpr T get(T fallback) const& requires std::copy_constructible<T> {
+    if (isSome()) return store_.val;
+    return fallback;
+  }
+  /// The held value moved out, or `fallback` when there is none.
+  [[nodiscard]] constexpr T get(T fallback) && {
+    if (isSome()) return std::move(store_.val);
+    return fallback;
+  }
+
+  /// The held value, for callers that know there is one: an empty value is
+  /// a programming error and raises `AssertionDefect`.
+  [[nodiscard]] constexpr const T& unsafeGet() const& {
+    runtime::assertion(isSome(), "self.isSome");
+    return store_.val;
+  }
+  /// The held value, moved out; `AssertionDefect` when there is none.
+  [[nodiscard]] constexpr T unsafeGet() && {
+    runtime::assertion(isSome(), "self.isSome");
+    return std::move(store_.val);
+  }
+
+  /// `some(f(value))`, or the empty `Option` of f's result type without a
+  /// call. A callback that returns nothing is called for its effect only,
+  /// and `map` then returns nothing.
+  template <class F>
+  requires std::invocable<F, const T&>
+  constexpr auto map(F&& f) const {
+    using Result = std::invoke_result_t<F, const T&>;
+    if constexpr (std::is_void_v<Result>) {
+      if (isSome()) std::invoke(std::forward<F>(f), store_.val);
+    } else {
+      using Element = std::remove_cvref_t<Result>;
+      if (isSome()) return some<Element>(std::invoke(std::forward<F>(f), store_.val));
+      return Option<Element>{};
+    }
+  }
+
+  /// This value when it is empty or `keep` accepts the held value, the
+  /// empty value otherwise.
+  template <class F>
+  requires std::predicate<F, const T&> && std::copy_constructible<T>
+  constexpr Option filter(F&& keep) const& {
+    if (isSome() && !std::invoke(std::forward<F>(keep), store_.val)) return Option{};
+    return *this;
+  }
+  /// As the copying `filter`, moving the held value along.
+  template <class F>
+  requires std::predicate<F, const T&>
+  constexpr Option filter(F&& keep) && {
+    if (isSome() && !std::invoke(std::forward<F>(keep), store_.val)) return Option{};
+    return std::move(*this);
+  }
+
+  /// The inner `Option`, full or empty, or the empty one when this is empty.
+  [[nodiscard]] constexpr T flatten() const& requires OptionType<T> && std::copy_constructible<T> {
+    if (isSome()) return store_.val;
+    return T{};
+  }
+  /// As the copying `flatten`, moving the inner value out.
+  [[nodiscard]] constexpr T flatten() && requires OptionType<T> {
+    if (isSome()) return std::move(store_.val);
+    return T{};
+  }
+
+  /// `f(value)`, itself an `Option`, or its empty value without a call:
+  /// `map(f).flatten()` without the intermediate value, so a chain stops
+  /// calling at the first empty result.
+  template <class F>
+  requires std::invocable<F, const T&> &&
+      OptionType<std::remove_cvref_t<std::invoke_result_t<F, const T&>>>
+  constexpr auto flatMap(F&& f) const {
+    using Result = std::remove_cvref_t<std::invoke_result_t<F, const T&>>;
+    if (isSome()) return Result(std::invoke(std::forward<F>(f), store_.val));
+    return Result{};
+  }
+
+  /// Both empty, or both full with equal values; the element `==` is called
+  /// only when both are full, and then once. `!=` is its negation.
+  friend constexpr bool operator==(const Option& a,
+                                   const Option& b) requires detail::EqualityComparable<T> {
+    if (a.isSome() && b.isSome()) return static_cast<bool>(a.store_.val == b.store_.val);
+    return a.isNone() && b.isNone();
+  }
+
+ private:
+  detail::Storage<T> store_;
+};
+
+template <class T, class U>
+constexpr Option<detail::ElementOf<T, U>> some(U&& value) {
+  using Element = detail::ElementOf<T, U>;
+  if constexpr (SomePointer<Element>) {
+    Element held(std::forward<U>(value));
+    runtime::assertion(!PointerLike<Element>::isNull(held), "not val.isNil");
+    return Option<Element>(std::in_place, std::move(held));
+  } else {
+    return Option<Element>(std::in_place, std::forward<U>(value));
+  }
+}
+
+/// An `Option` holding `value`, empty exactly when `value` is the null value
+/// of a pointer-like type; any other value makes it full. Copies lvalues,
+/// moves rvalues.
+template <class T = detail::Deduced, class U>
+constexpr Option<detail::ElementOf<T, U>> option(U&& value) {
+  return Option<detail::ElementOf<T, U>>(std::in_place, std::forward<U>(value));
+}
+
+namespace detail {
+inline constexpr std::string_view noneOpen = "None[";
+inline constexpr std::string_view optionOpen = "Option[";
+inline constexpr std::string_view refOpen = "ref ";
+inline constexpr std::string_view bracketClose = "]";
+}  // namespace detail
+
+/// Element types that `toString` can write.
+template <class T>
+concept Printable = Quotable<T> && HasTypeName<T>;
+
+/// "Some(" + the quoted held value + ")", or "None[" + the type name + "]".
+template <Printable T>
+constexpr std::string toString(const Option<T>& opt) {
+  if (opt.isNone())
+    return std::string(detail::joined<detail::noneOpen, typeName<T>, detail::bracketClose>);
+  std::string text = "Some(";
+  addQuoted(text, opt.unsafeGet());
+  text += ')';
+  return text;
+}
+
+/// Writes `toString(opt)`.
+template <Printable T>
+std::ostream& operator<<(std::ostream& out, const Option<T>& opt) {
+  return out << toString(opt);
+}
+
+/// A nested `Option` is quoted as its own text: "Some(Some(5))".
+template <Printable T>
+struct Quoted<Option<T>> {
+  static constexpr void add(std::string& dest, const Option<T>& value) { dest += toString(value); }
+};
+
+template <HasTypeName T>
+struct BuiltinTypeName<Option<T>> {
+  static constexpr std::string_view value =
+      detail::joined<detail::optionOpen, typeName<T>, detail::bracketClose>;
+};
+
+/// A reference is quoted as the object it refers to, or "nil".
+template <Quotable T>
+struct Quoted<Ref<T>> {
+  static constexpr void add(std::string& dest, const Ref<T>& ref) {
+    if (ref)
+      addQuoted(dest, *ref);
+    else
+      dest += "nil";
+  }
+};
+
+template <HasTypeName T>
+struct BuiltinTypeName<Ref<T>> {
+  static constexpr std::string_view value = detail::joined<detail::refOpen, typeName<T>>;
+};
+
+}  // namespace options

@@ -1,0 +1,352 @@
+// The quoted text of element values and the names of element types.
+//
+// `addQuoted` writes a value the way it appears inside "Some(...)": numbers
+// as digits, strings between double quotes with their control bytes escaped,
+// and user types as "(field: value, ...)". `typeName<T>` is the fixed name
+// that "None[...]" shows; it comes from the type alone, never from a field or
+// member function that happens to be called `name`.
+//
+// A user type declares both once, beside the type, in its own namespace
+// (an unnamed one works too):
+//
+//   namespace shop {
+//   struct Item {
+//     std::string name;
+//     std::int64_t price = 0;
+//   };
+//   OPTIONS_TYPE_NAME(Item);            // typeName<Item> == "Item"
+//   OPTIONS_FIELDS(Item, name, price);  // (name: "tea", price: 3)
+//   }  // namespace shop
+//
+// The macros only define the two functions that this header finds by
+// argument-dependent lookup, so they may also be written by hand:
+//
+//   constexpr std::string_view optionsTypeName(options::TypeTag<Item>) { return "Item"; }
+//   constexpr void optionsForEachField(const Item& self, auto&& visit) {
+//     visit("name", self.name);
+//     visit("price", self.price);
+//   }
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace options {
+
+namespace detail {
+/// A byte with an escape letter of its own: `\` and the letter.
+struct LetterEscape {
+  unsigned char byte;
+  char letter;
+};
+inline constexpr LetterEscape letterEscapes[] = {{7, 'a'},   {8, 'b'},     {9, 't'},    {10, 'n'},
+                                                 {11, 'v'},  {12, 'f'},    {13, 'c'},   {27, 'e'},
+                                                 {'"', '"'}, {'\'', '\''}, {'\\', '\\'}};
+}  // namespace detail
+
+/// Appends byte `c` in escaped form: `\a \b \t \n \v \f \c \e \" \' \\` for
+/// their bytes, printable ASCII as itself, any other byte as `\xHH`.
+constexpr void addEscapedChar(std::string& dest, unsigned char c) {
+  for (const auto& [byte, letter] : detail::letterEscapes) {
+    if (byte == c) {
+      dest += '\\';
+      dest += letter;
+      return;
+    }
+  }
+  if (c >= 32 && c <= 126) {
+    dest += static_cast<char>(c);
+    return;
+  }
+  constexpr std::string_view hexDigits = "0123456789ABCDEF";
+  dest += "\\x";
+  dest += hexDigits[c >> 4];
+  dest += hexDigits[c & 0xF];
+}
+
+/// Appends byte `c` in escaped form; see the unsigned overload.
+constexpr void addEscapedChar(std::string& dest, char c) {
+  addEscapedChar(dest, static_cast<unsigned char>(c));
+}
+
+namespace detail {
+/// Integer types written as numbers; `bool` and `char` have texts of their own.
+template <class T>
+concept Integer = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>;
+
+/// Byte strings.
+template <class T>
+concept Text = std::same_as<T, std::string> || std::same_as<T, std::string_view>;
+}  // namespace detail
+
+/// How `addQuoted` writes a `T`: a specialisation with
+/// `static void add(std::string& dest, const T& value)`. Users normally
+/// declare fields with OPTIONS_FIELDS instead of specialising this.
+template <class T>
+struct Quoted;
+
+/// Types that `addQuoted` can write.
+template <class T>
+concept Quotable = requires(std::string& dest, const T& value) {
+  Quoted<T>::add(dest, value);
+};
+
+/// Appends the quoted text of `value` to `dest`.
+template <Quotable T>
+constexpr void addQuoted(std::string& dest, const T& value) {
+  Quoted<T>::add(dest, value);
+}
+
+/// Integers: decimal digits, "-" before negative values.
+template <detail::Integer T>
+struct Quoted<T> {
+  static constexpr void add(std::string& dest, T value) {
+    // Work on the magnitude as unsigned, so the lowest value has one too.
+    using Magnitude = std::make_unsigned_t<T>;
+    auto magnitude = static_cast<Magnitude>(value);
+    if (value < 0) {
+      dest += '-';
+      magnitude = static_cast<Magnitude>(Magnitude{0} - magnitude);
+    }
+    std::array<char, std::numeric_limits<Magnitude>::digits10 + 1> digits{};
+    auto first = digits.end();
+    do {
+      *--first = static_cast<char>('0' + magnitude % 10);
+      magnitude = static_cast<Magnitude>(magnitude / 10);
+    } while (magnitude != 0);
+    dest.append(first, digits.end());
+  }
+};
+
+template <>
+struct Quoted<bool> {
+  static constexpr void add(std::string& dest, bool value) { dest += value ? "true" : "false"; }
+};
+
+/// A character: between apostrophes, escaped.
+template <>
+struct Quoted<char> {
+  static constexpr void add(std::string& dest, char value) {
+    dest += '\'';
+    addEscapedChar(dest, value);
+    dest += '\'';
+  }
+};
+
+/// Floating point: the shortest text that reads back as the same value,
+/// with ".0" on whole numbers so they still read as floating point.
+template <std::floating_point T>
+struct Quoted<T> {
+  static void add(std::string& dest, T value) {
+    std::array<char, 64> text{};
+    const auto end = std::to_chars(text.begin(), text.end(), value).ptr;
+    const std::string_view written(text.begin(), end);
+    dest += written;
+    if (written.find_first_not_of("-0123456789") == std::string_view::npos) dest += ".0";
+  }
+};
+
+/// Text, taken as bytes: between double quotes, bytes from 128 up unchanged
+/// (so UTF-8 passes through), every other byte escaped.
+template <detail::Text T>
+struct Quoted<T> {
+  static constexpr void add(std::string& dest, std::string_view text) {
+    dest += '"';
+    for (const char byte : text) {
+      if (static_cast<unsigned char>(byte) >= 128)
+        dest += byte;
+      else
+        addEscapedChar(dest, byte);
+    }
+    dest += '"';
+  }
+};
+
+namespace detail {
+/// Accepts any field; only used to ask whether a type describes its fields.
+struct AnyFieldVisitor {
+  template <class V>
+  constexpr void operator()(std::string_view /*field*/, const V& /*value*/) const noexcept {}
+};
+}  // namespace detail
+
+/// Types whose fields were declared with OPTIONS_FIELDS (or by hand).
+template <class T>
+concept DescribesFields = requires(const T& value) {
+  optionsForEachField(value, detail::AnyFieldVisitor{});
+};
+
+/// Described types: "(" then "field: value" joined by ", ", then ")".
+template <DescribesFields T>
+struct Quoted<T> {
+  static constexpr void add(std::string& dest, const T& value) {
+    dest += '(';
+    bool first = true;
+    optionsForEachField(value, [&](std::string_view field, const auto& fieldValue) {
+      if (!first) dest += ", ";
+      first = false;
+      dest += field;
+      dest += ": ";
+      addQuoted(dest, fieldValue);
+    });
+    dest += ')';
+  }
+};
+
+/// Names the type `T` in the type-name hook, `optionsTypeName`.
+template <class T>
+struct TypeTag {};
+
+/// Types that declared their name with OPTIONS_TYPE_NAME (or by hand).
+template <class T>
+concept DeclaresTypeName = requires {
+  { optionsTypeName(TypeTag<T>{}) } -> std::convertible_to<std::string_view>;
+};
+
+/// The names of the library's own element types; see `TypeName`.
+template <class T>
+struct BuiltinTypeName;
+
+/// The name of `T` in the text of an empty value, as `value`. A declared
+/// name comes first; otherwise the built-in one. Specialise this for a type
+/// whose namespace you cannot add the hook to.
+template <class T>
+struct TypeName;
+
+template <DeclaresTypeName T>
+struct TypeName<T> {
+  static constexpr std::string_view value = optionsTypeName(TypeTag<T>{});
+};
+
+namespace detail {
+/// Types named by the library rather than by a declaration.
+template <class T>
+concept UsesBuiltinName = !DeclaresTypeName<T> && requires {
+  BuiltinTypeName<T>::value;
+};
+}  // namespace detail
+
+template <detail::UsesBuiltinName T>
+struct TypeName<T> {
+  static constexpr std::string_view value = BuiltinTypeName<T>::value;
+};
+
+/// Types with a name for the text form.
+template <class T>
+concept HasTypeName = requires {
+  TypeName<T>::value;
+};
+
+/// The name of `T` in the text of an empty value.
+template <HasTypeName T>
+inline constexpr std::string_view typeName = TypeName<T>::value;
+
+namespace detail {
+
+/// The characters of `Parts` one after the other, fixed at compile time.
+template <const std::string_view&... Parts>
+inline constexpr auto joinedChars = [] {
+  std::array<char, (Parts.size() + ...)> chars{};
+  auto next = chars.begin();
+  ((next = std::copy(Parts.begin(), Parts.end(), next)), ...);
+  return chars;
+}();
+
+/// `Parts` joined into one text with static storage, for composed names.
+template <const std::string_view&... Parts>
+inline constexpr std::string_view joined{joinedChars<Parts...>.data(),
+                                         joinedChars<Parts...>.size()};
+
+/// "int", "int8" .. "int32", "uint", "uint8" .. "uint32": the 64-bit size
+/// carries no suffix.
+template <Integer T>
+constexpr std::string_view integerName() {
+  static_assert(sizeof(T) <= 8, "no name for wider integers");
+  constexpr std::array<std::string_view, 4> signedNames{"int8", "int16", "int32", "int"};
+  constexpr std::array<std::string_view, 4> unsignedNames{"uint8", "uint16", "uint32", "uint"};
+  constexpr std::size_t index = sizeof(T) == 1 ? 0 : sizeof(T) == 2 ? 1 : sizeof(T) == 4 ? 2 : 3;
+  return std::is_signed_v<T> ? signedNames[index] : unsignedNames[index];
+}
+
+}  // namespace detail
+
+template <detail::Integer T>
+struct BuiltinTypeName<T> {
+  static constexpr std::string_view value = detail::integerName<T>();
+};
+template <>
+struct BuiltinTypeName<bool> {
+  static constexpr std::string_view value = "bool";
+};
+template <>
+struct BuiltinTypeName<char> {
+  static constexpr std::string_view value = "char";
+};
+template <>
+struct BuiltinTypeName<float> {
+  static constexpr std::string_view value = "float32";
+};
+template <>
+struct BuiltinTypeName<double> {
+  static constexpr std::string_view value = "float";
+};
+template <>
+struct BuiltinTypeName<std::string> {
+  static constexpr std::string_view value = "string";
+};
+
+}  // namespace options
+
+/// Declares the name of `Type` for the text form: "None[Type]". Write it
+/// beside the type, in the type's namespace, with the type's own name.
+#define OPTIONS_TYPE_NAME(Type)                                                                    \
+  [[maybe_unused]] constexpr std::string_view optionsTypeName(::options::TypeTag<Type>) noexcept { \
+    return #Type;                                                                                  \
+  }                                                                                                \
+  static_assert(true, "")
+
+/// Declares the fields of `Type`, in order, for `addQuoted`: one or more
+/// field names, at most 16. Write it beside the type, in its namespace.
+#define OPTIONS_FIELDS(Type, ...)                                                       \
+  [[maybe_unused]] constexpr void optionsForEachField(const Type& self, auto&& visit) { \
+    OPTIONS_DETAIL_FOR_EACH(OPTIONS_DETAIL_VISIT_FIELD, __VA_ARGS__)                    \
+  }                                                                                     \
+  static_assert(true, "")
+
+#define OPTIONS_DETAIL_VISIT_FIELD(field) visit(#field, self.field);
+
+#define OPTIONS_DETAIL_FE_1(m, a) m(a)
+#define OPTIONS_DETAIL_FE_2(m, a, ...) m(a) OPTIONS_DETAIL_FE_1(m, __VA_ARGS__)
+#define OPTIONS_DETAIL_FE_3(m, a, ...) m(a) OPTIONS_DETAIL_FE_2(m, __VA_ARGS__)
+#define OPTIONS_DETAIL_FE_4(m, a, ...) m(a) OPTIONS_DETAIL_FE_3(m, __VA_ARGS__)
+#define OPTIONS_DETAIL_FE_5(m, a, ...) m(a) OPTIONS_DETAIL_FE_4(m, __VA_ARGS__)
+#define OPTIONS_DETAIL_FE_6(m, a, ...) m(a) OPTIONS_DETAIL_FE_5(m, __VA_ARGS__)
+#define OPTIONS_DETAIL_FE_7(m, a, ...) m(a) OPTIONS_DETAIL_FE_6(m, __VA_ARGS__)
+#define OPTIONS_DETAIL_FE_8(m, a, ...) m(a) OPTIONS_DETAIL_FE_7(m, __VA_ARGS__)
+#define OPTIONS_DETAIL_FE_9(m, a, ...) m(a) OPTIONS_DETAIL_FE_8(m, __VA_ARGS__)
+#define OPTIONS_DETAIL_FE_10(m, a, ...) m(a) OPTIONS_DETAIL_FE_9(m, __VA_ARGS__)
+#define OPTIONS_DETAIL_FE_11(m, a, ...) m(a) OPTIONS_DETAIL_FE_10(m, __VA_ARGS__)
+#define OPTIONS_DETAIL_FE_12(m, a, ...) m(a) OPTIONS_DETAIL_FE_11(m, __VA_ARGS__)
+#define OPTIONS_DETAIL_FE_13(m, a, ...) m(a) OPTIONS_DETAIL_FE_12(m, __VA_ARGS__)
+#define OPTIONS_DETAIL_FE_14(m, a, ...) m(a) OPTIONS_DETAIL_FE_13(m, __VA_ARGS__)
+#define OPTIONS_DETAIL_FE_15(m, a, ...) m(a) OPTIONS_DETAIL_FE_14(m, __VA_ARGS__)
+#define OPTIONS_DETAIL_FE_16(m, a, ...) m(a) OPTIONS_DETAIL_FE_15(m, __VA_ARGS__)
+#define OPTIONS_DETAIL_PICK(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, \
+                            chosen, ...)                                                           \
+  chosen
+#define OPTIONS_DETAIL_FOR_EACH(m, ...)                                                 \
+  OPTIONS_DETAIL_PICK(__VA_ARGS__, OPTIONS_DETAIL_FE_16, OPTIONS_DETAIL_FE_15,          \
+                      OPTIONS_DETAIL_FE_14, OPTIONS_DETAIL_FE_13, OPTIONS_DETAIL_FE_12, \
+                      OPTIONS_DETAIL_FE_11, OPTIONS_DETAIL_FE_10, OPTIONS_DETAIL_FE_9,  \
+                      OPTIONS_DETAIL_FE_8, OPTIONS_DETAIL_FE_7, OPTIONS_DETAIL_FE_6,    \
+                      OPTIONS_DETAIL_FE_5, OPTIONS_DETAIL_FE_4, OPTIONS_DETAIL_FE_3,    \
+                      OPTIONS_DETAIL_FE_2, OPTIONS_DETAIL_FE_1, unused)                 \
+  (m, __VA_ARGS__)
