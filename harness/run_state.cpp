@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "harness/junit.hpp"
 #include "runtime/assertion.hpp"
 #include "runtime/cmdline.hpp"
 #include "runtime/exceptions.hpp"
@@ -61,7 +62,10 @@ void startUp() {
 }
 
 void ensureInitialized() {
-  if (formatters.empty()) formatters.push_back(defaultConsoleFormatter());
+  if (formatters.empty()) {
+    formatters.push_back(defaultConsoleFormatter());
+    if (auto junit = junitFormatterFromEnvironment()) formatters.push_back(std::move(junit));
+  }
   if (!testsFilters) readFilters();
 }
 
