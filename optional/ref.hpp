@@ -51,7 +51,7 @@ class Ref {
 
   /// Gives up this reference; the last one destroys the object.
   constexpr ~Ref() {
-    if (block_ != nullptr && --block_->count == 0) delete block_;
+    if (block_ != nullptr && --block_->count == 0) destroy(block_);
   }
 
   /// The object, or null.
@@ -85,6 +85,10 @@ class Ref {
   };
 
   constexpr explicit Ref(Block* block) noexcept : block_(block) {}
+
+  // Out of line: once it sees the delete, GCC 12 cannot tell that a copy's
+  // count is still above zero and warns of a use after free in its owner.
+  [[gnu::noinline]] static constexpr void destroy(Block* block) { delete block; }
 
   template <class U, class... Args>
   friend constexpr Ref<U> makeRef(Args&&... args);

@@ -122,7 +122,7 @@ struct Quoted<T> {
       *--first = static_cast<char>('0' + magnitude % 10);
       magnitude = static_cast<Magnitude>(magnitude / 10);
     } while (magnitude != 0);
-    dest.append(first, digits.end());
+    dest += std::string_view(first, digits.end());
   }
 };
 

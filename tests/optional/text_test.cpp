@@ -88,7 +88,8 @@ TEST(AddEscapedChar, EveryByte) {
       addEscapedChar(fromUnsigned, byte);
       addEscapedChar(fromChar, static_cast<char>(byte));
     }
-    const std::string expected = "<" + std::string(escapedRows[row]);
+    std::string expected = "<";
+    expected += escapedRows[row];
     EXPECT_EQ(fromUnsigned, expected) << "bytes from " << row * 16;
     EXPECT_EQ(fromChar, expected) << "bytes from " << row * 16;
   }
