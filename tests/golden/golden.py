@@ -11,9 +11,12 @@ file expects nothing):
 
 `program` is relative to the build directory. The environment starts empty
 but for PATH, so the host's settings never leak into a run. With `tty` the
-program's standard output is a pseudo-terminal. In expected files `{{name}}`
-stands for the line number of the line marked `// @name` in one of the
-`sources`, so that an edit above a check does not break its case.
+program's standard output is a pseudo-terminal; with `"stdout": "full"` it is
+/dev/full, and with `"stdout": "closed"` descriptor 1 is closed before the
+program starts (both return empty standard output). Arguments and
+environment values may be bytes, for text that is not UTF-8. In expected
+files `{{name}}` stands for the line number of the line marked `// @name` in
+one of the `sources`, so that an edit above a check does not break its case.
 
   golden.py BUILD_DIR CASE.json [--update]
 """
@@ -91,10 +94,20 @@ def run(case, build_dir):
     command += case.get("args", [])
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
     env.update(case.get("env", {}))
-    env = {k.encode() if isinstance(k, str) else k: v.encode("utf-8", "surrogateescape")
+    env = {k.encode() if isinstance(k, str) else k:
+           v.encode("utf-8", "surrogateescape") if isinstance(v, str) else v
            for k, v in env.items()}
     if case.get("tty"):
         return run_on_pty(command, env, subprocess.DEVNULL)
+    if case.get("stdout") == "full":
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=full,
+                                  stderr=subprocess.PIPE, timeout=TIMEOUT)
+        return b"", done.stderr, done.returncode
+    if case.get("stdout") == "closed":
+        done = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              timeout=TIMEOUT, preexec_fn=lambda: os.close(1))
+        return b"", done.stderr, done.returncode
     done = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                           timeout=TIMEOUT)
     return done.stdout, done.stderr, done.returncode
