@@ -230,10 +230,10 @@ struct Operand {
   }
 };
 
-/// The start of a decomposition: `Decomposer{} << a == b`.
+/// The start of a decomposition: `Decomposer{} <= a == b`.
 struct Decomposer {
   template <class L>
-  constexpr Operand<L> operator<<(const L& value) const noexcept {
+  constexpr Operand<L> operator<=(const L& value) const noexcept {
     return {value};
   }
 };
@@ -302,16 +302,23 @@ struct Expectation {
 /// (a comparison, a negation or anything else) as the condition.
 #define CHECK_AS(text, ...) UNITTEST_CHECK(text, #__VA_ARGS__, __VA_ARGS__)
 
-#define UNITTEST_CHECK(text, codeText, ...)                                                        \
-  do {                                                                                             \
-    static constexpr ::unittest::detail::CheckTexts unittestTexts =                                \
-        ::unittest::detail::splitCondition(text);                                                  \
-    static_assert(                                                                                 \
-        ::unittest::detail::sameForm(unittestTexts, ::unittest::detail::splitCondition(codeText)), \
-        "the check's text and its condition differ in form");                                      \
-    ::unittest::detail::check(unittestTexts, ::runtime::SourceLocation::current(),                 \
-                              ::unittest::detail::Decomposer{} << __VA_ARGS__);                    \
+// `<=` binds tighter than `==` and `!=`, so it takes the left operand alone;
+// the warning about that precedence is what the decomposition relies on.
+// clang-format off
+#define UNITTEST_CHECK(text, codeText, ...)                                                      \
+  do {                                                                                           \
+    static constexpr ::unittest::detail::CheckTexts unittestTexts =                              \
+        ::unittest::detail::splitCondition(text);                                                \
+    static_assert(::unittest::detail::sameForm(unittestTexts,                                    \
+                                               ::unittest::detail::splitCondition(codeText)),    \
+                  "the check's text and its condition differ in form");                          \
+    _Pragma("GCC diagnostic push")                                                               \
+    _Pragma("GCC diagnostic ignored \"-Wparentheses\"")                                          \
+    ::unittest::detail::check(unittestTexts, ::runtime::SourceLocation::current(),               \
+                              ::unittest::detail::Decomposer{} <= __VA_ARGS__);                  \
+    _Pragma("GCC diagnostic pop")                                                                \
   } while (false)
+// clang-format on
 
 /// Expects the block that follows to raise `Kind` or a kind derived from it:
 ///   EXPECT(runtime::UnpackDefect) { (void)empty.get(); };

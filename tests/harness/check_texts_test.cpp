@@ -1,0 +1,72 @@
+// How a condition text splits into its form and operand texts. It happens
+// at compile time, so the table is proven when this file compiles.
+#include <cstddef>
+#include <iterator>
+#include <string_view>
+#include <utility>
+
+#include "harness/check.hpp"
+
+namespace {
+
+using unittest::detail::CheckTexts;
+using unittest::detail::Form;
+using unittest::detail::splitCondition;
+
+struct Split {
+  std::string_view condition;
+  Form form;
+  std::string_view left;
+  bool leftLiteral;
+  std::string_view right;
+  bool rightLiteral;
+};
+
+constexpr Split splits[] = {
+    {"a == b", Form::equal, "a", false, "b", false},
+    {"some(7) != some(6)", Form::notEqual, "some(7)", false, "some(6)", false},
+    {"\"abc\".find('c').get() == 2", Form::equal, "\"abc\".find('c').get()", false, "2", true},
+    {"$(some(\"Correct\")) == \"Some(\\\"Correct\\\")\"", Form::equal, "$(some(\"Correct\"))",
+     false, "\"Some(\\\"Correct\\\")\"", true},
+    {"some(123).map(proc (v: int): int =\n  v * 2) ==\n    some(246)", Form::equal,
+     "some(123).map(proc (v: int): int =\n  v * 2)", false, "some(246)", false},
+    {"some(123).filter(proc (v: int): bool =\n  v == 123) ==\n    some(123)", Form::equal,
+     "some(123).filter(proc (v: int): bool =\n  v == 123)", false, "some(123)", false},
+    {"intNone.filter(proc (v: int): bool =\n  check false).isNone", Form::plain, "", false, "",
+     false},
+    {"not none(string).isSome", Form::negation, "none(string).isSome", false, "", false},
+    {"!x.isSome()", Form::negation, "x.isSome()", false, "", false},
+    {"!(a == b)", Form::negation, "(a == b)", false, "", false},
+    {"!a == b", Form::equal, "!a", false, "b", false},
+    {"nothing.isSome", Form::plain, "", false, "", false},
+    {"false", Form::plain, "", false, "", false},
+    {"a <= b", Form::plain, "", false, "", false},
+    {"a >= b", Form::plain, "", false, "", false},
+    {"s == \"a == b\"", Form::equal, "s", false, "\"a == b\"", true},
+    {"c == '='", Form::equal, "c", false, "'='", true},
+    {"c == '\\''", Form::equal, "c", false, "'\\''", true},
+    {"n == 1'000", Form::equal, "n", false, "1'000", true},
+    {"-1 == x", Form::equal, "-1", true, "x", false},
+    {"x == 0x1F", Form::equal, "x", false, "0x1F", true},
+    {"x == 2.5e3", Form::equal, "x", false, "2.5e3", true},
+    {"b == true", Form::equal, "b", false, "true", true},
+    {"p != nullptr", Form::notEqual, "p", false, "nullptr", true},
+    {"s == u8\"x\"", Form::equal, "s", false, "u8\"x\"", true},
+    {"f(a == b) == g[c != d]", Form::equal, "f(a == b)", false, "g[c != d]", false},
+    {"x == -y", Form::equal, "x", false, "-y", false},
+    {"sizeof(tmp) == sizeof(ptr int)", Form::equal, "sizeof(tmp)", false, "sizeof(ptr int)", false},
+};
+
+constexpr bool splitsAsExpected(const Split& expected, const CheckTexts& texts) {
+  return texts.condition == expected.condition && texts.form == expected.form &&
+         texts.left.text == expected.left && texts.left.literal == expected.leftLiteral &&
+         texts.right.text == expected.right && texts.right.literal == expected.rightLiteral;
+}
+
+template <std::size_t... I>
+constexpr bool allSplitAsExpected(std::index_sequence<I...>) {
+  return (splitsAsExpected(splits[I], splitCondition(splits[I].condition)) && ...);
+}
+static_assert(allSplitAsExpected(std::make_index_sequence<std::size(splits)>{}));
+
+}  // namespace
