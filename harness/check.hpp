@@ -134,7 +134,7 @@ constexpr OperandText operand(std::string_view text) noexcept {
 }
 
 /// Splits a condition text into its form and operand texts.
-consteval CheckTexts splitCondition(std::string_view condition) {
+constexpr CheckTexts splitCondition(std::string_view condition) {
   const std::string_view text = trim(condition);
   const TopLevelComparison comparison = findComparison(text);
   if (comparison.form != Form::plain) {
