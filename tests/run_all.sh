@@ -10,3 +10,5 @@ for preset in debug release sanitized clang; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j "$(nproc)"
 done
+
+bash tests/tidy.sh build-clang

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# clang-tidy over the project's sources, with the checks of .clang-tidy, on
+# the compile commands of the Clang build (configured by the caller, e.g.
+# `cmake --preset clang`). Any finding fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build-clang}
+git ls-files 'runtime/*.cpp' 'harness/*.cpp' 'suite/*.cpp' 'examples/*.cpp' 'tests/fixtures/*.cpp' |
+  xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>&1 |
+  { grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed|^Use -header-filter' || true; } |
+  tee /dev/stderr | { ! grep -qE '(warning|error):'; }
+echo "clang-tidy: no findings"
