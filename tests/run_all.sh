@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the debug build (the default), a Release
 # build, a build with sanitizers (where the fixtures that crash on purpose
-# are left out) and a Clang build.
+# are left out) and a Clang build; then clang-tidy and a short run of each
+# fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,3 +13,4 @@ for preset in debug release sanitized clang; do
 done
 
 bash tests/tidy.sh build-clang
+bash tests/fuzz/run.sh "${FUZZ_SECONDS:-20}"
