@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness/unittest.hpp"
+#include "runtime/cmdline.hpp"
 #include "runtime/exceptions.hpp"
 
 namespace {
@@ -97,6 +98,38 @@ TEST(StartUp, AbortOnErrorFollowsTheVariablesExistence) {
   EXPECT_TRUE(unittest::abortOnError);
   ::unsetenv("ZUTTEST_ABORT_ON_ERROR");
   unittest::startUp();
+}
+
+TEST(CommandLine, ParamStrRaisesIndexDefectOutsideTheArguments) {
+  char program[] = "options";
+  char filter[] = "some";
+  char* argv[] = {program, filter, nullptr};
+  runtime::cmdCount = 2;
+  runtime::cmdLine = argv;
+  EXPECT_EQ(runtime::paramCount(), 1);
+  EXPECT_EQ(runtime::paramStr(0), "options");
+  EXPECT_EQ(runtime::paramStr(1), "some");
+  const struct {
+    int index;
+    const char* message;
+  } outside[] = {{2, "index 2 not in 0 .. 1"}, {-1, "index -1 not in 0 .. 1"}};
+  for (const auto& c : outside) {
+    try {
+      (void)runtime::paramStr(c.index);
+      ADD_FAILURE() << "no IndexDefect for " << c.index;
+    } catch (const runtime::IndexDefect& e) {
+      EXPECT_EQ(e.msg, c.message);
+    }
+  }
+  runtime::cmdCount = 0;
+  runtime::cmdLine = nullptr;
+  EXPECT_EQ(runtime::paramCount(), 0);
+  try {
+    (void)runtime::paramStr(0);
+    ADD_FAILURE() << "no IndexDefect";
+  } catch (const runtime::IndexDefect& e) {
+    EXPECT_EQ(e.msg, "index out of bounds, the container is empty");
+  }
 }
 
 }  // namespace
