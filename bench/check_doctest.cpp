@@ -1,0 +1,16 @@
+// Passing checks with doctest.
+#define DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN
+#include <doctest/doctest.h>
+
+#include <cstdint>
+
+#include "bench/check_input.hpp"
+
+TEST_CASE("passing checks") {
+  const std::int64_t count = bench::checkCount();
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::int64_t a = bench::leftSource;
+    const std::int64_t b = bench::rightSource;
+    CHECK(a == b);
+  }
+}

@@ -1,0 +1,20 @@
+// The input of the passing-check benchmark, the same for every harness: the
+// number of checks comes from the environment (the harnesses own the command
+// line), and both operands are read through volatile variables on every
+// iteration, so that no check can be folded away or hoisted out of the loop.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace bench {
+
+inline volatile std::int64_t leftSource = 42;
+inline volatile std::int64_t rightSource = 42;
+
+inline std::int64_t checkCount() {
+  const char* text = std::getenv("BENCH_CHECKS");
+  return text != nullptr ? std::strtoll(text, nullptr, 10) : 10'000'000;
+}
+
+}  // namespace bench

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The benchmarks: our Option and harness beside std::optional, doctest,
+# Catch2 and GoogleTest, on this machine, in one run.
+#
+#   bash bench/run.sh                 install missing peers, build, measure
+#   bash bench/run.sh --build-only    build what can be built, measure nothing
+#   bash bench/run.sh -- --runs 9     options after -- go to bench/measure.py
+#
+# Builds in build-bench/ (Debug and Release), prints the tables of figures and
+# ratios, and writes build-bench/results.csv and build-bench/results.json.
+# --build-only installs nothing and needs no network: a harness that is not
+# installed is left out, and the build says which.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(dirname "$here")"
+out="$repo/build-bench"
+
+build_only=0
+measure_args=()
+while (($#)); do
+  case "$1" in
+    --build-only) build_only=1 ;;
+    --) shift; measure_args=("$@"); break ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+if ((!build_only)); then
+  bash "$here/install_peers.sh"
+fi
+
+mkdir -p "$out"
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+for type in Debug Release; do
+  dir="$out/${type,,}"
+  cmake -S "$here" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE="$type" >"$dir.configure.log" 2>&1 ||
+    { cat "$dir.configure.log" >&2; exit 1; }
+  grep -h "is not installed" "$dir.configure.log" || true
+  cmake --build "$dir"
+done
+
+if ((build_only)); then
+  # The compile-time benchmark's generated sources are checked too.
+  python3 "$here/measure.py" --out "$out" --syntax-only
+  exit 0
+fi
+
+python3 "$here/measure.py" --out "$out" "${measure_args[@]}"
