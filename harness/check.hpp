@@ -312,9 +312,11 @@ struct Expectation {
     static_assert(::unittest::detail::sameForm(unittestTexts,                                    \
                                                ::unittest::detail::splitCondition(codeText)),    \
                   "the check's text and its condition differ in form");                          \
+    static constexpr ::runtime::SourceLocation unittestWhere =                                   \
+        ::runtime::SourceLocation::current();                                                    \
     _Pragma("GCC diagnostic push")                                                               \
     _Pragma("GCC diagnostic ignored \"-Wparentheses\"")                                          \
-    ::unittest::detail::check(unittestTexts, ::runtime::SourceLocation::current(),               \
+    ::unittest::detail::check(unittestTexts, unittestWhere,                                      \
                               ::unittest::detail::Decomposer{} <= __VA_ARGS__);                  \
     _Pragma("GCC diagnostic pop")                                                                \
   } while (false)
