@@ -39,7 +39,13 @@ void addHexByte(std::string& out, unsigned char byte) {
 }
 
 std::string attribute(std::string_view name, std::string_view value) {
-  return " " + std::string(name) + "=\"" + xmlEscape(value) + "\"";
+  // Appended piece by piece: GCC 12 misreads `" " + std::string` as an overlapping copy.
+  std::string text = " ";
+  text += name;
+  text += "=\"";
+  text += xmlEscape(value);
+  text += '"';
+  return text;
 }
 
 }  // namespace
