@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the debug build (the default), a Release
 # build, a build with sanitizers (where the fixtures that crash on purpose
-# are left out) and a Clang build; then clang-tidy and a short run of each
-# fuzz target.
+# are left out) and a Clang build; then clang-tidy, a short run of each
+# fuzz target, and a build of the benchmarks (which are not timed here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,3 +14,4 @@ done
 
 bash tests/tidy.sh build-clang
 bash tests/fuzz/run.sh "${FUZZ_SECONDS:-20}"
+bash bench/run.sh --build-only
