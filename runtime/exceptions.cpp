@@ -9,12 +9,6 @@
 
 namespace runtime {
 
-namespace detail {
-void takeTrace(Exception& /*e*/) noexcept {
-  // Call traces are recorded by the frame chain, which is not built yet.
-}
-}  // namespace detail
-
 namespace {
 /// The readable name of a type, as the compiler's demangler spells it.
 std::string typeName(const std::type_info& type) {
@@ -43,6 +37,22 @@ Exception exceptionRecord(const std::exception_ptr& caught) {
     const std::type_info* type = abi::__cxa_current_exception_type();
     return type != nullptr ? foreignRecord(*type, {}) : Exception{};
   }
+}
+
+std::exception_ptr getCurrentException() noexcept {
+  return std::current_exception();
+}
+
+std::string getCurrentExceptionMsg() {
+  const std::exception_ptr current = std::current_exception();
+  return current ? exceptionRecord(current).msg : std::string();
+}
+
+void reraiseException() {
+  if (const std::exception_ptr current = std::current_exception()) {
+    std::rethrow_exception(current);
+  }
+  sysFatal<ReraiseDefect>("no exception to reraise");
 }
 
 void raiseIndexError2(std::int64_t index, std::int64_t last) {

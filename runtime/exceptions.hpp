@@ -116,12 +116,14 @@ void takeTrace(Exception& e) noexcept;
 }  // namespace detail
 
 /// Raises `e`, an exception built elsewhere: sets its kind name when it is
-/// empty and takes the call trace when it has none.
+/// empty, takes the call trace when it has none, and links the exception
+/// being handled, if any, as `up`.
 template <class E>
 requires std::derived_from<E, Exception>
 [[noreturn]] void raiseExceptionEx(E e, std::string_view kindName) {
   if (e.name.empty()) e.name = kindName;
   detail::takeTrace(e);
+  if (!e.up) e.up = std::current_exception();
   throw e;
 }
 
@@ -136,6 +138,14 @@ requires std::derived_from<E, Exception>
 /// `std::exception` by its dynamic type's name and `what()`; any other value
 /// by its type's name with an empty message.
 [[nodiscard]] Exception exceptionRecord(const std::exception_ptr& caught);
+
+/// The exception being handled; null when none is.
+[[nodiscard]] std::exception_ptr getCurrentException() noexcept;
+/// The message of the exception being handled; empty when none is.
+[[nodiscard]] std::string getCurrentExceptionMsg();
+/// Raises the exception being handled again, unchanged, trace included;
+/// `ReraiseDefect` when none is being handled.
+[[noreturn]] void reraiseException();
 
 /// `IndexDefect` for `index` outside 0 .. `last`; a negative `last` means the
 /// container is empty.

@@ -1,9 +1,20 @@
 #include "runtime/runtime.hpp"
 
+#include <exception>
+#include <new>
+
+#include "runtime/fatal.hpp"
+#include "runtime/symbolizer.hpp"
+
 namespace runtime {
 
 void startRuntime() {
-  // The fatal-signal and out-of-memory handlers are installed here.
+  registerSignalHandler();
+  std::set_new_handler(raiseOutOfMem);
+  std::set_terminate(reportTermination);
+  // A report made later, from a signal handler perhaps, finds the debug
+  // information read.
+  detail::prepareSymbolizer();
 }
 
 }  // namespace runtime

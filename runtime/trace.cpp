@@ -1,30 +1,28 @@
 #include "runtime/trace.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
+
+#include "runtime/frames.hpp"
+#include "runtime/symbolizer.hpp"
 
 namespace runtime {
 
 namespace {
-constexpr std::size_t locationColumn = 25;
-
 /// Writes all of `text` to standard error and flushes it; reports are
 /// written without an error test, the process ends anyway.
 void writeError(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
+
+TraceLine lineOf(const TraceEntry& entry) {
+  return {entry.procname, entry.line, entry.filename};
+}
 }  // namespace
 
 void addTraceLine(std::string& text, const TraceEntry& entry) {
-  const std::size_t start = text.size();
-  text += entry.filename;
-  if (entry.line > 0) text += "(" + std::to_string(entry.line) + ")";
-  const std::size_t written = text.size() - start;
-  text.append(written < locationColumn ? locationColumn - written : 1, ' ');
-  text += entry.procname;
-  text += '\n';
+  appendTraceLine(text, lineOf(entry));
 }
 
 std::string getStackTrace(const Exception& e) {
@@ -34,7 +32,9 @@ std::string getStackTrace(const Exception& e) {
 }
 
 void rawWriteStackTrace(std::string& text) {
-  text += "No stack traceback available\n";
+  detail::locateActiveFrames(false);
+  appendCurrentTrace(text, frameCount(),
+                     [](std::size_t i) { return detail::describeActiveFrame(i, false); });
 }
 
 void writeStackTrace() {
@@ -53,5 +53,20 @@ void reportUnhandledError(const Exception& e) {
   report += "Error: unhandled exception: " + e.msg + " [" + e.name + "]\n";
   writeError(report);
 }
+
+namespace detail {
+
+void takeTrace(Exception& e) noexcept {
+  const std::size_t count = frameCount();
+  if (!e.trace.empty() || count == 0) return;
+  locateActiveFrames(false);
+  e.trace.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const TraceLine line = describeActiveFrame(i, false);
+    e.trace.push_back({std::string(line.procname), line.line, std::string(line.filename)});
+  }
+}
+
+}  // namespace detail
 
 }  // namespace runtime

@@ -18,7 +18,12 @@ environment values may be bytes, for text that is not UTF-8. In expected
 files `{{name}}` stands for the line number of the line marked `// @name` in
 one of the `sources`, so that an edit above a check does not break its case.
 
-  golden.py BUILD_DIR CASE.json [--update]
+A build that records call traces (a GCC debug build) runs with `--frames`:
+it compares with `<name>.frames.stdout` or `<name>.frames.stderr` where such a
+file exists, since traces show there. A case with "frames": true or false runs
+only in builds that do or do not record them (the CMake file decides).
+
+  golden.py BUILD_DIR CASE.json [--frames] [--update]
 """
 
 import json
@@ -47,10 +52,12 @@ def markers(sources):
 
 
 def unexpand(actual, lines):
-    """Writes marked positions "source(line, " back as "source({{name}}, "."""
+    """Writes marked positions "source(line, " (checks) and "source(line)"
+    (trace lines) back as "source({{name}}, " and "source({{name}})"."""
     for name, (source, number) in lines.items():
-        actual = actual.replace(f"{source}({number}, ".encode(),
-                                f"{source}({{{{{name}}}}}, ".encode())
+        for after in (", ", ")"):
+            actual = actual.replace(f"{source}({number}{after}".encode(),
+                                    f"{source}({{{{{name}}}}}{after}".encode())
     return actual
 
 
@@ -116,12 +123,16 @@ def run(case, build_dir):
 def main():
     build_dir, case_path = sys.argv[1], pathlib.Path(sys.argv[2])
     update = "--update" in sys.argv[3:]
+    frames = "--frames" in sys.argv[3:]
     case = json.loads(case_path.read_text(encoding="utf-8"))
     stdout, stderr, status = run(case, build_dir)
     lines = markers(case.get("sources", []))
     failed = False
     for stream, actual in (("stdout", stdout), ("stderr", stderr)):
         path = case_path.with_suffix("." + stream)
+        variant = case_path.with_suffix(".frames." + stream)
+        if frames and variant.exists():
+            path = variant
         if update:
             if actual:
                 path.write_bytes(unexpand(actual, lines))

@@ -1,0 +1,153 @@
+#include "runtime/fatal.hpp"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+
+#include "runtime/exceptions.hpp"
+#include "runtime/fixed_text.hpp"
+#include "runtime/frames.hpp"
+#include "runtime/symbolizer.hpp"
+#include "runtime/trace.hpp"
+
+namespace runtime {
+
+namespace {
+
+#define OPTIONS_STRINGIFY(x) #x
+#define OPTIONS_TEXT_OF(x) OPTIONS_STRINGIFY(x)
+
+constexpr std::string_view depthLimitMessage =
+    "Error: call depth limit reached in a debug build (" OPTIONS_TEXT_OF(
+        OPTIONS_CALL_DEPTH_LIMIT) " function calls). You can change it with "
+                                  "-DOPTIONS_CALL_DEPTH_LIMIT=<int> but really try to avoid "
+                                  "deep recursions instead.\n";
+
+constexpr std::array handledSignals{SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGPIPE};
+
+// Large enough for the symbolizer and the demangler, which run on it too.
+alignas(16) char alternateStack[512 * 1024];
+// 128 trace lines of long names and paths, and the message.
+char reportBuffer[256 * 1024];
+// Set by the first fatal report; any later one ends the process at once.
+volatile std::sig_atomic_t stopping = 0;
+volatile std::sig_atomic_t outOfMemoryBefore = 0;
+
+/// Writes all of `text` with write(2); gives up at the first error.
+void writeAll(int descriptor, std::string_view text) noexcept {
+  while (!text.empty()) {
+    const ssize_t written = ::write(descriptor, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+/// Writes what standard output holds in its buffer, bypassing its lock,
+/// which the interrupted code may hold. The process ends right after.
+void writeBufferedOutput() noexcept {
+#if defined(__GLIBC__)
+  const FILE* out = stdout;
+  if (out->_IO_write_base != nullptr && out->_IO_write_ptr > out->_IO_write_base) {
+    writeAll(STDOUT_FILENO, {out->_IO_write_base,
+                             static_cast<std::size_t>(out->_IO_write_ptr - out->_IO_write_base)});
+  }
+#endif
+}
+
+/// The current call trace, in the static report buffer.
+FixedText currentTraceReport(bool inSignal) noexcept {
+  FixedText report(reportBuffer, sizeof reportBuffer);
+  detail::locateActiveFrames(inSignal);
+  appendCurrentTrace(report, frameCount(), [inSignal](std::size_t i) {
+    return detail::describeActiveFrame(i, inSignal);
+  });
+  return report;
+}
+
+std::string_view signalMessage(int signal) noexcept {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT: Interrupted by Ctrl-C.\n";
+    case SIGSEGV:
+      return "SIGSEGV: Illegal storage access. (Attempt to read from nil?)\n";
+    case SIGABRT:
+      return "SIGABRT: Abnormal termination.\n";
+    case SIGFPE:
+      return "SIGFPE: Arithmetic error.\n";
+    case SIGILL:
+      return "SIGILL: Illegal operation.\n";
+    case SIGPIPE:
+      return "SIGPIPE: Pipe closed.\n";
+    default:
+      return "unknown signal\n";
+  }
+}
+
+void handleSignal(int signal) {
+  signalHandler(signal);
+}
+
+}  // namespace
+
+void registerSignalHandler() noexcept {
+  stack_t stack{};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  sigaltstack(&stack, nullptr);
+  struct sigaction action {};
+  action.sa_handler = handleSignal;
+  // A fault inside the handler must reach it again, to end the process with
+  // status 1; the asynchronous signals wait, the process ends before them.
+  action.sa_flags = SA_ONSTACK | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGPIPE);
+  for (const int signal : handledSignals) sigaction(signal, &action, nullptr);
+}
+
+void signalHandler(int signal) noexcept {
+  if (stopping != 0) _exit(1);
+  stopping = 1;
+  FixedText report = currentTraceReport(true);
+  report.append(signalMessage(signal));
+  writeAll(STDERR_FILENO, report.view());
+  // The normal exit would run destructors and take locks that the
+  // interrupted code may hold; only the buffered output is worth saving.
+  writeBufferedOutput();
+  _exit(1);
+}
+
+void callDepthLimitReached() noexcept {
+  if (stopping != 0) _exit(1);
+  stopping = 1;
+  FixedText report = currentTraceReport(false);
+  report.append(depthLimitMessage);
+  writeAll(STDERR_FILENO, report.view());
+  std::exit(1);
+}
+
+void raiseOutOfMem() noexcept {
+  writeAll(STDERR_FILENO, "out of memory\n");
+  // The normal exit flushes standard output; should it need memory itself,
+  // the second call ends the process at once.
+  if (outOfMemoryBefore != 0) _exit(1);
+  outOfMemoryBefore = 1;
+  std::exit(1);
+}
+
+void reportTermination() noexcept {
+  if (const std::exception_ptr escaped = std::current_exception()) {
+    reportUnhandledError(exceptionRecord(escaped));
+    std::exit(1);
+  }
+  std::abort();
+}
+
+}  // namespace runtime

@@ -1,0 +1,39 @@
+// A text kept in a caller's buffer, for reports made where the heap must not
+// be touched (a signal handler, a hook that runs on every call).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+namespace runtime {
+
+/// Appends into a buffer of fixed size; whatever does not fit is cut off.
+/// Offers the part of `std::string`'s interface that the trace formatting uses.
+class FixedText {
+ public:
+  constexpr FixedText(char* buffer, std::size_t capacity) noexcept
+      : buffer_(buffer), capacity_(capacity) {}
+
+  void append(std::string_view piece) noexcept {
+    const std::size_t taken = std::min(piece.size(), capacity_ - size_);
+    std::copy_n(piece.data(), taken, buffer_ + size_);
+    size_ += taken;
+  }
+  void append(std::size_t count, char c) noexcept {
+    const std::size_t taken = std::min(count, capacity_ - size_);
+    std::fill_n(buffer_ + size_, taken, c);
+    size_ += taken;
+  }
+  void clear() noexcept { size_ = 0; }
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] std::string_view view() const noexcept { return {buffer_, size_}; }
+
+ private:
+  char* buffer_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace runtime

@@ -1,0 +1,35 @@
+// The frame chain: the routines of the program's own code that are active
+// now, outermost first.
+//
+// A debug build compiles the program with entry and exit hooks, which push
+// and pop one `Frame` per call: two addresses, nothing else, so a call costs
+// little. Names, files and lines are looked up only when a report is made.
+// Other builds record no frames; the chain is then always empty.
+#pragma once
+
+#include <cstddef>
+
+#ifndef OPTIONS_CALL_DEPTH_LIMIT
+#define OPTIONS_CALL_DEPTH_LIMIT 2000
+#endif
+
+namespace runtime {
+
+/// How many routines may be active at once in a debug build; entering one
+/// more stops the process. Set at build time by OPTIONS_CALL_DEPTH_LIMIT.
+inline constexpr std::size_t callDepthLimit = OPTIONS_CALL_DEPTH_LIMIT;
+static_assert(callDepthLimit >= 128, "a trace shows up to 128 frames; the limit must allow them");
+
+/// One active routine.
+struct Frame {
+  const void* routine;   ///< its entry address
+  const void* callSite;  ///< the return address into its caller
+};
+
+/// The number of active frames.
+[[nodiscard]] std::size_t frameCount() noexcept;
+
+/// Active frame `i`, 0 being the outermost; `i` < `frameCount()`.
+[[nodiscard]] const Frame& frameAt(std::size_t i) noexcept;
+
+}  // namespace runtime

@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""The fatal stops, one run each: the program, its arguments, and the
+expected standard error and exit status. With --frames (a build that records
+call traces) the reports start with the trace of the fixture's routines.
+
+  fatal.py BUILD_DIR [--frames]
+"""
+
+import pathlib
+import subprocess
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "golden"))
+import golden  # noqa: E402  the marker look-up
+
+FATAL = "tests/runtime/fatal.cpp"
+NO_TRACE = "No stack traceback available\n"
+HEADER = "Traceback (most recent call last)\n"
+DEPTH_MESSAGE = ("Error: call depth limit reached in a debug build (2000 function calls). "
+                 "You can change it with -DOPTIONS_CALL_DEPTH_LIMIT=<int> but really try to "
+                 "avoid deep recursions instead.\n")
+
+SIGNALS = [("SIGINT", "SIGINT: Interrupted by Ctrl-C.\n"),
+           ("SIGSEGV", "SIGSEGV: Illegal storage access. (Attempt to read from nil?)\n"),
+           ("SIGABRT", "SIGABRT: Abnormal termination.\n"),
+           ("SIGFPE", "SIGFPE: Arithmetic error.\n"),
+           ("SIGILL", "SIGILL: Illegal operation.\n"),
+           ("SIGPIPE", "SIGPIPE: Pipe closed.\n")]
+
+
+def line(location, routine):
+    return location.ljust(24) + " " + routine + "\n"
+
+
+def fatal_trace(at):
+    """The trace of a stop inside fatal.cpp: main, runCase, and `at`."""
+    def where(marker):
+        return f"{FATAL}({at_line[marker]})"
+    return (HEADER + line(where("main-call"), "options")
+            + "".join(line(where(marker), routine) for marker, routine in at))
+
+
+def depth_trace():
+    inner = line(f"{FATAL}({at_line['recurse-call']})", "(anonymous namespace)::recurse")
+    entry = line(f"{FATAL}({at_line['recurse-entry']})", "(anonymous namespace)::recurse")
+    outer = fatal_trace([("depth-call", "(anonymous namespace)::runCase")])
+    # main, runCase, then 29 + 95 of the 1999 recursive calls shown
+    return outer + inner * 29 + "(1874 calls omitted) ...\n" + inner * 95 + entry
+
+
+def cases(frames):
+    signal_at = [("send-call", "(anonymous namespace)::runCase"),
+                 ("raise", "(anonymous namespace)::sendSignal")]
+    trace = fatal_trace(signal_at) if frames else NO_TRACE
+    for name, message in SIGNALS:
+        yield ["fatal", name], trace + message, 1, b""
+    # Not handled: the default action, a stop by the signal.
+    yield ["fatal", "SIGTERM"], "", -15, b""
+    yield ["fatal", "SIGBUS"], "", -7, b""
+    yield ["fatal", "oom"], "out of memory\n", 1, b"before the allocation\n"
+    # The exit's flush of standard output meets a closed pipe: one report.
+    yield ["fatal", "pipe-at-exit"], NO_TRACE + SIGNALS[5][1], 1, b""
+    if frames:
+        yield ["fatal", "depth"], depth_trace() + DEPTH_MESSAGE, 1, b""
+    segv = SIGNALS[1][1]
+    yield ["crash_release", "null"], NO_TRACE + segv, 1, b""
+    yield ["crash_release", "overflow"], NO_TRACE + segv, 1, b""
+
+
+def main():
+    build_dir = pathlib.Path(sys.argv[1])
+    frames = "--frames" in sys.argv[2:]
+    global at_line
+    at_line = {name: number for name, (_, number) in golden.markers([FATAL]).items()}
+    failed = 0
+    for args, stderr, status, stdout in cases(frames):
+        program = build_dir / "fixtures" / "runtime" / args[0]
+        done = subprocess.run([str(program)] + args[1:], capture_output=True, timeout=60,
+                              stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin"})
+        actual = (done.stdout, done.stderr.decode(errors="backslashreplace"), done.returncode)
+        if actual != (stdout, stderr, status):
+            failed += 1
+            print(f"{' '.join(args)}: expected {(stdout, stderr, status)!r}\n"
+                  f"{' ' * len(' '.join(args))}  actual   {actual!r}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
