@@ -32,7 +32,7 @@ class NameReader {
   /// template arguments being read.
   void readScope(bool top) {
     while (pos_ < text_.size()) {
-      if (readSpecial()) continue;
+      if (readRewrittenPart()) continue;
       const char c = text_[pos_];
       if (c == '<') {
         out_.append("<");
@@ -56,7 +56,7 @@ class NameReader {
   }
 
   /// Reads a part that is not copied as it stands; false when there is none.
-  bool readSpecial() {
+  bool readRewrittenPart() {
     if (startsWith(anonymousNamespace)) {
       out_.append(anonymousNamespace);
       pos_ += anonymousNamespace.size();
