@@ -28,19 +28,35 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Debug")
   endif()
 endif()
 
+# The instrumentation travels with the libraries (options_runtime links this
+# target publicly), so every program that uses them, in this build or in a
+# project that installed them, records its frames without copying flags. A
+# target opts out with the property OPTIONS_NO_FRAME_CHAIN.
+add_library(options_frame_chain INTERFACE)
+add_library(options::frame_chain ALIAS options_frame_chain)
+set_target_properties(options_frame_chain PROPERTIES EXPORT_NAME frame_chain)
+
 if(OPTIONS_FRAME_CHAIN)
-  set(not_instrumented ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES}
+  # Not instrumented: the system headers, and the runtime and harness
+  # plumbing, wherever their headers are.
+  set(build_excluded ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES}
     ${PROJECT_SOURCE_DIR}/runtime/ ${PROJECT_SOURCE_DIR}/harness/)
-  list(JOIN not_instrumented "," not_instrumented)
-  add_compile_options(-finstrument-functions
-    "-finstrument-functions-exclude-file-list=${not_instrumented}")
+  set(install_excluded ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES}
+    $<INSTALL_PREFIX>/include/runtime/ $<INSTALL_PREFIX>/include/harness/)
+  list(JOIN build_excluded "$<COMMA>" build_excluded)
+  list(JOIN install_excluded "$<COMMA>" install_excluded)
+  set(wanted "$<NOT:$<BOOL:$<TARGET_PROPERTY:OPTIONS_NO_FRAME_CHAIN>>>")
+  target_compile_options(options_frame_chain INTERFACE
+    "$<${wanted}:-finstrument-functions>"
+    "$<${wanted}:$<BUILD_INTERFACE:-finstrument-functions-exclude-file-list=${build_excluded}>>"
+    "$<${wanted}:$<INSTALL_INTERFACE:-finstrument-functions-exclude-file-list=${install_excluded}>>")
   # GNU ld points the debug ranges of every discarded copy of an inline
   # function at the kept copy; libbacktrace then often picks the wrong unit
   # and finds no line. lld leaves the discarded ranges empty.
   include(CheckLinkerFlag)
   check_linker_flag(CXX -fuse-ld=lld OPTIONS_HAVE_LLD)
   if(OPTIONS_HAVE_LLD)
-    add_link_options(-fuse-ld=lld)
+    target_link_options(options_frame_chain INTERFACE -fuse-ld=lld)
   else()
     message(WARNING "lld not found: trace lines of inline functions may lack file and line")
   endif()

@@ -13,7 +13,7 @@ set_target_properties(options_optional PROPERTIES EXPORT_NAME optional)
 set_target_properties(options_runtime PROPERTIES EXPORT_NAME runtime)
 set_target_properties(options_harness PROPERTIES EXPORT_NAME harness)
 
-install(TARGETS options_optional options_runtime options_harness
+install(TARGETS options_optional options_runtime options_harness options_frame_chain
   EXPORT optionsTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

@@ -11,7 +11,7 @@ source=$(cd "$here/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-args=(-DOPTIONS_USE="$use")
+args=(-DOPTIONS_USE="$use" -DCMAKE_BUILD_TYPE=Debug)
 if [[ $use == package ]]; then
   cmake --install "$build" --prefix "$work/prefix" >/dev/null
   args+=(-DCMAKE_PREFIX_PATH="$work/prefix")
@@ -24,8 +24,11 @@ cmake --build "$work/build" >/dev/null
 status=0
 (cd "$work" && env -i PATH="$PATH" build/consumer_tests >out 2>err) || status=$?
 [[ $status == 1 ]] || { echo "exit status $status, expected 1"; exit 1; }
-# The consumer's build names its sources by their absolute paths.
-sed "s|$here/||g" "$work/out" >"$work/report"
-diff -u "$here/expected.stdout" "$work/report"
+# The consumer's build names its sources, and the library's headers, by
+# their absolute paths.
+sed -e "s|$here/||g" -e "s|$source/||g" -e "s|$work/prefix/include/||g" "$work/out" >"$work/report"
+# The line of the raise in the library's `get`, as the expected text's {{get}}.
+get=$(grep -n 'sysFatal<runtime::UnpackDefect>' "$source/optional/options.hpp" | sed -n 2p | cut -d: -f1)
+sed "s|{{get}}|$get|" "$here/expected.stdout" | diff -u - "$work/report"
 [[ ! -s $work/err ]] || { echo "unexpected standard error:"; cat "$work/err"; exit 1; }
 echo "consumer ($use): as expected"

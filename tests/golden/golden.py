@@ -16,7 +16,8 @@ program's standard output is a pseudo-terminal; with `"stdout": "full"` it is
 program starts (both return empty standard output). Arguments and
 environment values may be bytes, for text that is not UTF-8. In expected
 files `{{name}}` stands for the line number of the line marked `// @name` in
-one of the `sources`, so that an edit above a check does not break its case.
+one of the `sources`, or for a line that `"lines"` finds by its text, so
+that an edit above a check does not break its case.
 
 A build that records call traces (a GCC debug build) runs with `--frames`:
 it compares with `<name>.frames.stdout` or `<name>.frames.stderr` where such a
@@ -40,9 +41,22 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 TIMEOUT = 60
 
 
-def markers(sources):
-    """Maps each marker name to (source, line number)."""
+def found_lines(found):
+    """Maps each name of a case's "lines" to (source, line number): the line
+    of the n-th occurrence of a text, for sources that carry no markers, such
+    as the library's headers: {"get": ["optional/options.hpp", "text", n]}."""
     lines = {}
+    for name, (source, text, occurrence) in found.items():
+        numbers = [number for number, line in
+                   enumerate((ROOT / source).read_text(encoding="utf-8").splitlines(), start=1)
+                   if text in line]
+        lines[name] = (source, str(numbers[occurrence - 1]))
+    return lines
+
+
+def markers(sources, found=None):
+    """Maps each marker name to (source, line number)."""
+    lines = found_lines(found or {})
     for source in sources:
         text = (ROOT / source).read_text(encoding="utf-8")
         for number, line in enumerate(text.splitlines(), start=1):
@@ -126,7 +140,7 @@ def main():
     frames = "--frames" in sys.argv[3:]
     case = json.loads(case_path.read_text(encoding="utf-8"))
     stdout, stderr, status = run(case, build_dir)
-    lines = markers(case.get("sources", []))
+    lines = markers(case.get("sources", []), case.get("lines"))
     failed = False
     for stream, actual in (("stdout", stdout), ("stderr", stderr)):
         path = case_path.with_suffix("." + stream)
