@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the consumer project against the libraries taken home in the way
 # given ($1: package, subdirectory or fetch) and compares its run with the
-# expected report. The package is installed from the build tree $2 into a
-# temporary prefix first.
+# expected report, with call traces or without ($3: frames or noframes). The
+# package is installed from the build tree $2 into a temporary prefix first.
 set -euo pipefail
 use=$1
 build=$(cd "$2" && pwd)
+expected=expected.stdout
+[[ ${3:-frames} == frames ]] || expected=expected.noframes.stdout
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
 work=$(mktemp -d)
@@ -29,6 +31,6 @@ status=0
 sed -e "s|$here/||g" -e "s|$source/||g" -e "s|$work/prefix/include/||g" "$work/out" >"$work/report"
 # The line of the raise in the library's `get`, as the expected text's {{get}}.
 get=$(grep -n 'sysFatal<runtime::UnpackDefect>' "$source/optional/options.hpp" | sed -n 2p | cut -d: -f1)
-sed "s|{{get}}|$get|" "$here/expected.stdout" | diff -u - "$work/report"
+sed "s|{{get}}|$get|" "$here/$expected" | diff -u - "$work/report"
 [[ ! -s $work/err ]] || { echo "unexpected standard error:"; cat "$work/err"; exit 1; }
 echo "consumer ($use): as expected"

@@ -24,7 +24,10 @@ it compares with `<name>.frames.stdout` or `<name>.frames.stderr` where such a
 file exists, since traces show there. A case with "frames": true or false runs
 only in builds that do or do not record them (the CMake file decides).
 
-  golden.py BUILD_DIR CASE.json [--frames] [--update]
+A build with another compiler than GCC runs with `--any-column`: it counts
+the column of a check's position differently, so columns are not compared.
+
+  golden.py BUILD_DIR CASE.json [--frames] [--any-column] [--update]
 """
 
 import json
@@ -134,9 +137,16 @@ def run(case, build_dir):
     return done.stdout, done.stderr, done.returncode
 
 
+def without_columns(text):
+    """Positions "file(line, column)" with the column left out: compilers
+    other than GCC count the column of a check differently."""
+    return re.sub(rb"(\(\d+, )\d+\)", rb"\1*)", text)
+
+
 def main():
     build_dir, case_path = sys.argv[1], pathlib.Path(sys.argv[2])
     update = "--update" in sys.argv[3:]
+    any_column = "--any-column" in sys.argv[3:]
     frames = "--frames" in sys.argv[3:]
     case = json.loads(case_path.read_text(encoding="utf-8"))
     stdout, stderr, status = run(case, build_dir)
@@ -154,6 +164,8 @@ def main():
                 path.unlink()
             continue
         expected = expand(path.read_bytes(), lines) if path.exists() else b""
+        if any_column:
+            expected, actual = without_columns(expected), without_columns(actual)
         if actual != expected:
             failed = True
             print(f"{stream} differs from {path.name}")
