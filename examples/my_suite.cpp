@@ -9,8 +9,7 @@
 
 #include "harness/unittest.hpp"
 #include "optional/options.hpp"
-#include "runtime/cmdline.hpp"
-#include "runtime/runtime.hpp"
+#include "runtime/exceptions.hpp"
 
 namespace {
 
@@ -57,10 +56,5 @@ void wordsSuite() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  runtime::cmdCount = argc;
-  runtime::cmdLine = argv;
-  runtime::startRuntime();
-  unittest::startUp();
-  wordsSuite();
-  return unittest::exitStatus();
+  return unittest::runProgram(argc, argv, wordsSuite);
 }

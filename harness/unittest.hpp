@@ -16,6 +16,7 @@
 #include "harness/check.hpp"      // IWYU pragma: export
 #include "harness/console.hpp"    // IWYU pragma: export
 #include "harness/junit.hpp"      // IWYU pragma: export
+#include "harness/program.hpp"    // IWYU pragma: export
 #include "harness/reporter.hpp"   // IWYU pragma: export
 #include "harness/run_state.hpp"  // IWYU pragma: export
 #include "harness/selection.hpp"  // IWYU pragma: export

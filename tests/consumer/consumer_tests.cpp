@@ -3,8 +3,6 @@
 
 #include "harness/unittest.hpp"
 #include "optional/options.hpp"
-#include "runtime/cmdline.hpp"
-#include "runtime/runtime.hpp"
 
 namespace {
 
@@ -15,15 +13,12 @@ options::Option<std::int64_t> half(std::int64_t n) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  runtime::cmdCount = argc;
-  runtime::cmdLine = argv;
-  runtime::startRuntime();
-  unittest::startUp();
-  unittest::runSuite("consumer", [] {
-    unittest::runTest("half of an even number",
-                      [] { CHECK(half(8) == options::some<std::int64_t>(4)); });
-    unittest::runTest("half of an odd number", [] { CHECK(half(7).isSome()); });
-    unittest::runTest("unpacking nothing", [] { (void)half(7).get(); });
+  return unittest::runProgram(argc, argv, [] {
+    unittest::runSuite("consumer", [] {
+      unittest::runTest("half of an even number",
+                        [] { CHECK(half(8) == options::some<std::int64_t>(4)); });
+      unittest::runTest("half of an odd number", [] { CHECK(half(7).isSome()); });
+      unittest::runTest("unpacking nothing", [] { (void)half(7).get(); });
+    });
   });
-  return unittest::exitStatus();
 }

@@ -5,10 +5,7 @@
 
 #include "harness/unittest.hpp"
 #include "optional/options.hpp"
-#include "runtime/cmdline.hpp"
 #include "runtime/exceptions.hpp"
-#include "runtime/runtime.hpp"
-#include "runtime/trace.hpp"
 
 namespace {
 
@@ -16,9 +13,12 @@ void escapeNoexcept() noexcept {
   runtime::raiseOverflow();  // @terminate-raise
 }
 
-void runCase(std::string_view name) {
-  unittest::runSuite("unhandled", [name] {                        // @suite-call
-    unittest::runTest("get on none", [name] {                     // @test-call
+// The case to run, named by the first argument.
+std::string_view name;
+
+void runCase() {
+  unittest::runSuite("unhandled", [] {                            // @suite-call
+    unittest::runTest("get on none", [] {                         // @test-call
       if (name == "test-body") (void)options::none<int>().get();  // @test-body-call
     });
     if (name == "suite-body") runtime::raiseIndexError2(3, 1);                 // @suite-raise
@@ -30,15 +30,7 @@ void runCase(std::string_view name) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  runtime::cmdCount = 1;  // the case name is not a test filter
-  runtime::cmdLine = argv;
-  runtime::startRuntime();
-  unittest::startUp();
-  try {
-    runCase(argc > 1 ? argv[1] : "");  // @main-call
-  } catch (...) {
-    runtime::reportUnhandledError(runtime::exceptionRecord(std::current_exception()));
-    return 1;
-  }
-  return unittest::programResult;
+  if (argc > 1) name = argv[1];
+  // The case name is not a test filter: the harness sees the program alone.
+  return unittest::runProgram(1, argv, runCase);  // @main-call
 }
