@@ -1,6 +1,7 @@
 // Fatal stops at known points: a signal raised, the call depth limit, an
-// allocation that cannot be met, a write to a closed pipe at the exit. The
-// first argument picks the case.
+// allocation that cannot be met, a write to a closed pipe at the exit, and
+// signals from outside while the program writes. The first argument picks
+// the case.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -48,6 +49,14 @@ void writeToClosedPipe() {
   std::printf("lost\n");  // buffered; the exit's flush meets the closed pipe
 }
 
+/// Writes lines until a signal stops the process.
+[[noreturn]] void writeForever() {
+  for (;;) {
+    std::fputs("a line that the report must not be mixed into\n", stdout);
+    std::fflush(stdout);
+  }
+}
+
 void runCase(std::string_view name) {
   for (const auto& entry : signalsByName) {
     if (name == entry.name) sendSignal(entry.number);  // @send-call
@@ -55,6 +64,7 @@ void runCase(std::string_view name) {
   if (name == "depth") std::printf("%d\n", recurse(0));  // @depth-call
   if (name == "oom") allocateTooMuch();
   if (name == "pipe-at-exit") writeToClosedPipe();
+  if (name == "write-forever") writeForever();
 }
 
 }  // namespace
