@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bash tests/install_packages.sh
+
 for preset in debug release sanitized clang; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
