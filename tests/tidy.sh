@@ -6,8 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build-clang}
-git ls-files 'runtime/*.cpp' 'harness/*.cpp' 'suite/*.cpp' 'examples/*.cpp' 'tests/fixtures/*.cpp' |
+findings=$(git ls-files 'runtime/*.cpp' 'harness/*.cpp' 'suite/*.cpp' 'examples/*.cpp' \
+  'tests/fixtures/*.cpp' |
   xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>&1 |
-  { grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed|^Use -header-filter' || true; } |
-  tee /dev/stderr | { ! grep -qE '(warning|error):'; }
+  { grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed|^Use -header-filter' || true; })
+if grep -qE '(warning|error):' <<<"$findings"; then
+  printf '%s\n' "$findings"
+  exit 1
+fi
 echo "clang-tidy: no findings"
