@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-clang}
 findings=$(git ls-files 'runtime/*.cpp' 'harness/*.cpp' 'suite/*.cpp' 'examples/*.cpp' \
   'tests/fixtures/*.cpp' |
-  xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>&1 |
+  { xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>&1 || true; } |
   { grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed|^Use -header-filter' || true; })
 if grep -qE '(warning|error):' <<<"$findings"; then
   printf '%s\n' "$findings"
