@@ -8,7 +8,6 @@
 
 #include <concepts>
 #include <exception>
-#include <functional>
 #include <utility>
 
 #include "harness/run_state.hpp"
@@ -30,7 +29,7 @@ int runProgram(int argc, char* argv[], Suites&& suites) {
   runtime::startRuntime();
   startUp();
   try {
-    std::invoke(std::forward<Suites>(suites));
+    std::forward<Suites>(suites)();
   } catch (...) {
     runtime::reportUnhandledError(runtime::exceptionRecord(std::current_exception()));
     return 1;

@@ -8,7 +8,6 @@
 
 #include <concepts>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,7 +88,7 @@ void runSuite(std::string_view name, Body&& body) {
   detail::enterSuite(name);
   try {
     detail::announceSuiteStarted(name);
-    std::invoke(std::forward<Body>(body));
+    std::forward<Body>(body)();
   } catch (...) {
     detail::announceSuiteEnded();
     throw;
@@ -106,7 +105,7 @@ void runTest(std::string_view name, Body&& body) {
   detail::TestFrame frame(name);
   frame.start();
   try {
-    std::invoke(std::forward<Body>(body));
+    std::forward<Body>(body)();
   } catch (...) {
     frame.fail(std::current_exception());
   }

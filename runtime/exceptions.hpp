@@ -10,7 +10,6 @@
 // bare `throw`: they fill in the kind name and take the call trace.
 #pragma once
 
-#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +49,9 @@ namespace detail {
 /// A string literal usable as a template argument, for the kind names.
 template <std::size_t N>
 struct KindName {
-  consteval KindName(const char (&text)[N]) { std::copy_n(text, N, chars); }  // NOLINT
+  consteval KindName(const char (&text)[N]) {  // NOLINT(google-explicit-constructor)
+    for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
+  }
   char chars[N]{};
 };
 }  // namespace detail
