@@ -28,6 +28,9 @@ enum class OutputLevel : std::uint8_t { PRINT_ALL, PRINT_FAILURES, PRINT_NONE };
   return "";
 }
 
+/// The console report on standard output: an empty line and "[Suite] name",
+/// the failure texts behind four spaces, and "  [STATUS] name" per test,
+/// the header and result lines optionally styled.
 class ConsoleOutputFormatter final : public OutputFormatter {
  public:
   ConsoleOutputFormatter(OutputLevel outputLevel, bool colorOutput) noexcept

@@ -20,6 +20,7 @@ namespace unittest {
 /// four characters `\xHH`.
 [[nodiscard]] std::string xmlEscape(std::string_view text);
 
+/// Collects the results and writes them as JUnit XML to `path`.
 class JUnitOutputFormatter final : public OutputFormatter {
  public:
   explicit JUnitOutputFormatter(std::string path) : path_(std::move(path)) {}

@@ -40,13 +40,18 @@ class OutputFormatter {
   OutputFormatter& operator=(const OutputFormatter&) = delete;
   virtual ~OutputFormatter() = default;
 
+  /// A suite starts, whatever the filters select.
   virtual void suiteStarted(const std::string& /*suiteName*/) {}
+  /// A selected test starts.
   virtual void testStarted(const std::string& /*testName*/) {}
-  /// `checkpoints` are the failure's texts; `stackTrace` is empty except
-  /// for an exception that escaped the test body.
+  /// A check, an expectation or the test body failed. `checkpoints` are the
+  /// failure's texts; `stackTrace` is empty except for an exception that
+  /// escaped the test body.
   virtual void failureOccurred(const std::vector<std::string>& /*checkpoints*/,
                                const std::string& /*stackTrace*/) {}
+  /// A selected test ended, with its final status.
   virtual void testEnded(const TestResult& /*testResult*/) {}
+  /// The suite ended, also when an exception escaped it.
   virtual void suiteEnded() {}
 };
 
