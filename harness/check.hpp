@@ -12,7 +12,10 @@
 // the condition (or the text given to CHECK_AS), split into operand texts by
 // `splitCondition`. The condition is decomposed with expression templates,
 // so each operand is evaluated once. Conditions with `&&`, `||` or `?:` at
-// the top level need an extra pair of parentheses.
+// the top level need an extra pair of parentheses. A negation's operand line
+// shows the operand's truth value. The preprocessor joins a condition
+// written over several lines into one, and the position is where CHECK
+// starts: give a multi-line text with CHECK_AS.
 #pragma once
 
 #include <concepts>
@@ -61,25 +64,78 @@ constexpr std::string_view trim(std::string_view text) noexcept {
   return text;
 }
 
-/// Whether `text` is a number, a string or character literal, or a
-/// boolean or null literal.
-constexpr bool isLiteral(std::string_view text) noexcept {
-  if (text.empty()) return false;
-  if (text == "true" || text == "false" || text == "nullptr") return true;
-  const char last = text.back();
-  if ((last == '"' || last == '\'') && text.size() >= 2) {
-    const std::size_t open = text.find(last);
-    const std::string_view prefix = text.substr(0, open);
-    return open < text.size() - 1 &&
-           (prefix.empty() || prefix == "u8" || prefix == "u" || prefix == "U" || prefix == "L" ||
-            prefix == "R" || prefix == "u8R" || prefix == "uR" || prefix == "UR" || prefix == "LR");
+/// The length of the quoted literal at the start of `text` (a string or a
+/// character literal, with an encoding prefix, raw or not, and a user-defined
+/// suffix), or 0 when `text` does not start with one.
+constexpr std::size_t quotedLiteralLength(std::string_view text) noexcept {
+  std::size_t i = 0;
+  for (std::string_view prefix : {"u8", "u", "U", "L"}) {
+    if (text.starts_with(prefix)) {
+      i = prefix.size();
+      break;
+    }
   }
-  if (text.front() == '-' || text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || !isDigit(text.front())) return false;
-  for (char c : text) {
-    if (!isWordChar(c) && c != '.' && c != '\'') return false;
+  const bool raw = i < text.size() && text[i] == 'R';
+  if (raw) ++i;
+  if (i >= text.size() || (text[i] != '"' && (raw || text[i] != '\''))) return 0;
+  const char quote = text[i];
+  if (raw) {
+    const std::size_t open = text.find('(', i);
+    if (open == std::string_view::npos) return 0;
+    const std::string_view delimiter = text.substr(i + 1, open - i - 1);
+    std::size_t close = open;
+    const auto endsHere = [&](std::size_t at) {
+      return text.substr(at + 1, delimiter.size()) == delimiter &&
+             at + 1 + delimiter.size() < text.size() && text[at + 1 + delimiter.size()] == '"';
+    };
+    do {
+      close = text.find(')', close + 1);
+      if (close == std::string_view::npos) return 0;
+    } while (!endsHere(close));
+    i = close + delimiter.size() + 2;
+  } else {
+    for (++i; i < text.size() && text[i] != quote; ++i) {
+      if (text[i] == '\\') ++i;
+    }
+    if (i >= text.size()) return 0;
+    ++i;
+  }
+  while (i < text.size() && isWordChar(text[i])) ++i;  // a user-defined suffix
+  return i;
+}
+
+/// Whether `text` is one string literal or several that the compiler joins.
+constexpr bool isTextLiteral(std::string_view text) noexcept {
+  if (text.empty()) return false;
+  while (!text.empty()) {
+    const std::size_t length = quotedLiteralLength(text);
+    if (length == 0) return false;
+    text = trim(text.substr(length));
   }
   return true;
+}
+
+/// Whether `text` is a number: digits, letters of bases and suffixes, a
+/// point, digit separators, and a sign only in front or after an exponent.
+constexpr bool isNumberLiteral(std::string_view text) noexcept {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  if (text.empty() || !isDigit(text.front())) return false;
+  const bool hex = text.starts_with("0x") || text.starts_with("0X");
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char before = i > 0 ? text[i - 1] : '\0';
+    const bool exponentSign = (c == '-' || c == '+') && (hex ? before == 'p' || before == 'P'
+                                                             : before == 'e' || before == 'E');
+    if (!isWordChar(c) && c != '.' && c != '\'' && !exponentSign) return false;
+  }
+  return true;
+}
+
+/// Whether `text` is a literal: a number, a string or character literal, or
+/// `true`, `false` or `nullptr`.
+constexpr bool isLiteral(std::string_view text) noexcept {
+  if (text == "true" || text == "false" || text == "nullptr") return true;
+  return isNumberLiteral(text) || isTextLiteral(text);
 }
 
 /// The position of the first `==` or `!=` outside brackets and quotes, and

@@ -169,15 +169,11 @@ class Option {
   /// True when nothing is held.
   [[nodiscard]] constexpr bool isNone() const noexcept { return !isSome(); }
 
-  /// The held value; `UnpackDefect` when there is none.
-  [[nodiscard]] constexpr const T& get() const& {
+  /// The held value itself, read-only; `UnpackDefect` when there is none.
+  /// (To move a value out, `std::move(x).get(fallback)`.)
+  [[nodiscard]] constexpr const T& get() const {
     if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`");
     return store_.val;
-  }
-  /// The held value, moved out; `UnpackDefect` when there is none.
-  [[nodiscard]] constexpr T get() && {
-    if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`");
-    return std::move(store_.val);
   }
 
   /// A copy of the held value, or `fallback` when there is none.
@@ -193,14 +189,9 @@ class Option {
 
   /// The held value, for callers that know there is one: an empty value is
   /// a programming error and raises `AssertionDefect`.
-  [[nodiscard]] constexpr const T& unsafeGet() const& {
+  [[nodiscard]] constexpr const T& unsafeGet() const {
     runtime::assertion(isSome(), "self.isSome");
     return store_.val;
-  }
-  /// The held value, moved out; `AssertionDefect` when there is none.
-  [[nodiscard]] constexpr T unsafeGet() && {
-    runtime::assertion(isSome(), "self.isSome");
-    return std::move(store_.val);
   }
 
   /// `some(f(value))`, or the empty `Option` of f's result type without a

@@ -135,12 +135,13 @@ void textFormAndTransformations(SuiteVariables& v) {
              some<Int>(123).filter(is123) == some<Int>(123));
     CHECK_AS("some(456).filter(proc (v: int): bool =\n  v == 123).isNone",
              some<Int>(456).filter(is123).isNone());
-    CHECK_AS("intNone.filter(proc (v: int): bool =\n  check false).isNone", v.intNone
-                                                                                .filter([](Int) {
-                                                                                  CHECK(false);
-                                                                                  return false;
-                                                                                })
-                                                                                .isNone());
+    // Named, so that its check has a position of its own.
+    auto neverCalled = [](Int) {
+      CHECK(false);
+      return false;
+    };
+    CHECK_AS("intNone.filter(proc (v: int): bool =\n  check false).isNone",
+             v.intNone.filter(neverCalled).isNone());
   });
 
   runTest("flatMap", [&] {

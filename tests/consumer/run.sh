@@ -30,7 +30,7 @@ status=0
 # their absolute paths.
 sed -e "s|$here/||g" -e "s|$source/||g" -e "s|$work/prefix/include/||g" "$work/out" >"$work/report"
 # The line of the raise in the library's `get`, as the expected text's {{get}}.
-get=$(grep -n 'sysFatal<runtime::UnpackDefect>' "$source/optional/options.hpp" | sed -n 2p | cut -d: -f1)
+get=$(grep -n 'sysFatal<runtime::UnpackDefect>' "$source/optional/options.hpp" | sed -n 1p | cut -d: -f1)
 sed "s|{{get}}|$get|" "$here/$expected" | diff -u - "$work/report"
 [[ ! -s $work/err ]] || { echo "unexpected standard error:"; cat "$work/err"; exit 1; }
 echo "consumer ($use): as expected"

@@ -55,6 +55,20 @@ constexpr Split splits[] = {
     {"f(a == b) == g[c != d]", Form::equal, "f(a == b)", false, "g[c != d]", false},
     {"x == -y", Form::equal, "x", false, "-y", false},
     {"sizeof(tmp) == sizeof(ptr int)", Form::equal, "sizeof(tmp)", false, "sizeof(ptr int)", false},
+    // Computed text around literals is no literal; joined literals and suffixes are.
+    {"s == \"a\" + s + \"b\"", Form::equal, "s", false, "\"a\" + s + \"b\"", false},
+    {"s == \"a\" \"b\"", Form::equal, "s", false, "\"a\" \"b\"", true},
+    {"s == \"y\"s", Form::equal, "s", false, "\"y\"s", true},
+    {"s == \"y\"sv.size()", Form::equal, "s", false, "\"y\"sv.size()", false},
+    {"s == R\"(a \"quoted\" b)\"", Form::equal, "s", false, "R\"(a \"quoted\" b)\"", true},
+    {"s == R\"x(a)\" b)x\"", Form::equal, "s", false, "R\"x(a)\" b)x\"", true},
+    {"s == \"a\\\"b\"", Form::equal, "s", false, "\"a\\\"b\"", true},
+    {"c == L'x'", Form::equal, "c", false, "L'x'", true},
+    {"d == 1e-3", Form::equal, "d", false, "1e-3", true},
+    {"d == 0x1p-3", Form::equal, "d", false, "0x1p-3", true},
+    {"d == 2e+10f", Form::equal, "d", false, "2e+10f", true},
+    {"n == 1-3", Form::equal, "n", false, "1-3", false},
+    {"n == 0x1e-3", Form::equal, "n", false, "0x1e-3", false},
 };
 
 constexpr bool splitsAsExpected(const Split& expected, const CheckTexts& texts) {

@@ -109,7 +109,7 @@ TEST(Construction, MoveOnlyElements) {
   EXPECT_EQ(held.map([](const std::unique_ptr<Int>& p) { return *p; }), some<Int>(5));
   EXPECT_EQ(*held.get(), 5);
   auto kept = std::move(held).filter([](const std::unique_ptr<Int>& p) { return *p == 5; });
-  const std::unique_ptr<Int> taken = std::move(kept).get();
+  const std::unique_ptr<Int> taken = std::move(kept).get(nullptr);
   EXPECT_EQ(*taken, 5);
 
   auto nested = some(some(std::make_unique<Int>(7)));
