@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the debug build (the default), a Release
 # build, a build with sanitizers (where the fixtures that crash on purpose
-# are left out) and a Clang build; then clang-tidy, a short run of each
+# are left out) and a Clang build; then the format check, clang-tidy, a short run of each
 # fuzz target, and a build of the benchmarks (which are not timed here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +14,7 @@ for preset in debug release sanitized clang; do
   ctest --preset "$preset" -j "$(nproc)"
 done
 
+git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
 bash tests/tidy.sh build-clang
 bash tests/fuzz/run.sh "${FUZZ_SECONDS:-20}"
 bash bench/run.sh --build-only
