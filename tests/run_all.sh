@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the debug build (the default), a Release
 # build, a build with sanitizers (where the fixtures that crash on purpose
-# are left out) and a Clang build; then the format check, clang-tidy, a short run of each
-# fuzz target, and a build of the benchmarks (which are not timed here).
+# are left out) and a Clang build; then the format check, clang-tidy, a
+# short run of each fuzz target, and a build of the benchmarks (not timed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
