@@ -1,5 +1,7 @@
 #include "harness/junit.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -148,7 +150,9 @@ std::string JUnitOutputFormatter::document() const {
 }
 
 void JUnitOutputFormatter::writeFile() const {
-  const std::string temporary = path_ + ".tmp";
+  // Beside the file, so the rename stays on one file system; named by the
+  // process, so two runs writing the same report do not mix their texts.
+  const std::string temporary = path_ + ".tmp." + std::to_string(::getpid());
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << document();
