@@ -49,11 +49,8 @@ int exitStatus() {
   const bool flushed = std::fflush(stdout) == 0;
   if (flushed && std::ferror(stdout) == 0) return programResult;
   // The writers leave errno at the last failure of standard output.
-  const std::string line =
-      std::string("Error: the report could not be written to standard output: ") +
-      std::strerror(errno) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  runtime::writeError(std::string("Error: the report could not be written to standard output: ") +
+                      std::strerror(errno) + "\n");
   return 1;
 }
 

@@ -8,14 +8,12 @@
 
 namespace runtime {
 
-namespace {
-/// Writes all of `text` to standard error and flushes it; reports are
-/// written without an error test, the process ends anyway.
-void writeError(const std::string& text) {
+void writeError(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
 
+namespace {
 TraceLine lineOf(const TraceEntry& entry) {
   return {entry.procname, entry.line, entry.filename};
 }

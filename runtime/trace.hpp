@@ -80,6 +80,10 @@ void appendCurrentTrace(Text& text, std::size_t count, LineAt&& lineAt) {
   }
 }
 
+/// The error writer: all of `text` to standard error, then a flush. Reports
+/// are written without an error test; the process ends anyway.
+void writeError(std::string_view text);
+
 /// Appends one trace line of an exception's trace.
 void addTraceLine(std::string& text, const TraceEntry& entry);
 
