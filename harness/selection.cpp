@@ -1,27 +1,8 @@
 #include "harness/selection.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-#include <optional>
-
-#include "harness/run_state.hpp"
-#include "harness/settings.hpp"
-#include "runtime/trace.hpp"
-
 namespace unittest {
 
 namespace {
-
-/// The run's selection settings and what they have seen so far.
-struct Selection {
-  bool listing = false;
-  bool exact = false;
-  std::optional<Shard> shard;
-  long selected = 0;  ///< tests selected so far, over every suite
-  TextSet matched;    ///< exact filters that named a test
-};
-
-thread_local Selection selection;
 
 void addHexByte(std::string& out, unsigned char byte) {
   constexpr std::string_view digits = "0123456789ABCDEF";
@@ -39,14 +20,6 @@ void addListed(std::string& out, std::string_view name, bool inSuite) {
       out += c;
     }
   }
-}
-
-void touch(const std::string& path) {
-  if (std::FILE* file = std::fopen(path.c_str(), "a")) {
-    std::fclose(file);
-    return;
-  }
-  runtime::writeError("Error: cannot create the shard status file " + path + "\n");
 }
 
 }  // namespace
@@ -105,15 +78,6 @@ bool FilterSet::selects(std::string_view suiteName, std::string_view testName) c
   return false;
 }
 
-bool shouldRun(std::string_view suiteName, std::string_view testName) {
-  if (!testsFilters || testsFilters->empty()) return true;
-  if (!selection.exact) return testsFilters->selects(suiteName, testName);
-  std::string name = listedName(suiteName, testName);
-  if (!testsFilters->contains(name)) return false;
-  selection.matched.insert(std::move(name));
-  return true;
-}
-
 std::string listedName(std::string_view suiteName, std::string_view testName) {
   std::string line;
   line.reserve(suiteName.size() + 2 + testName.size());
@@ -122,41 +86,5 @@ std::string listedName(std::string_view suiteName, std::string_view testName) {
   addListed(line, testName, false);
   return line;
 }
-
-namespace detail {
-
-void configureSelection(const Settings& settings) {
-  if (!settings.shardError.empty()) {
-    runtime::writeError("Error: " + settings.shardError + "\n");
-    std::exit(1);
-  }
-  selection = Selection{settings.listTests, settings.exactFilters, settings.shard, 0, {}};
-  // Tells Bazel that the program runs only its share.
-  if (settings.shard && !settings.shardStatusFile.empty()) touch(settings.shardStatusFile);
-}
-
-bool runsHere(std::string_view suiteName, std::string_view testName) {
-  const long number = selection.selected++;
-  if (selection.shard && number % selection.shard->total != selection.shard->index) return false;
-  if (!selection.listing) return true;
-  std::string line = listedName(suiteName, testName);
-  line += '\n';
-  // Unflushed: the end of the program flushes and tells a lost listing.
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  return false;
-}
-
-bool everyExactFilterMatched() {
-  if (!selection.exact || !testsFilters) return true;
-  bool all = true;
-  for (const std::string& filter : *testsFilters) {
-    if (selection.matched.contains(filter)) continue;
-    runtime::writeError("Error: no test is named " + filter + "\n");
-    all = false;
-  }
-  return all;
-}
-
-}  // namespace detail
 
 }  // namespace unittest
