@@ -48,9 +48,10 @@ void FilterSet::insert(const std::string& filter) {
     return Pattern{std::string(pattern.substr(0, star)), std::string(pattern.substr(star + 1)),
                    true};
   };
-  const std::size_t cut = filter.find("::");
-  const std::string_view suite = cut == std::string::npos ? "" : filter.substr(0, cut);
-  const std::string_view test = cut == std::string::npos ? filter : filter.substr(cut + 2);
+  const std::string_view text = filter;
+  const std::size_t cut = text.find("::");
+  const std::string_view suite = cut == std::string_view::npos ? "" : text.substr(0, cut);
+  const std::string_view test = cut == std::string_view::npos ? text : text.substr(cut + 2);
   Pattern suitePattern = cutPattern(suite);
   Pattern testPattern = cutPattern(test);
   if (suitePattern.star || testPattern.star) {
