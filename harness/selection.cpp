@@ -38,24 +38,27 @@ FilterSet::FilterSet(const std::unordered_set<std::string>& filters) {
   for (const std::string& filter : filters) insert(filter);
 }
 
-void FilterSet::insert(const std::string& filter) {
-  if (!filters_.insert(filter).second) return;
-  // A filter equal to the test name selects it before any cutting.
-  testNames_.insert(filter);
+void FilterSet::reserve(std::size_t count) {
+  filters_.reserve(count);
+}
+
+void FilterSet::insert(std::string filter) {
+  const auto [inserted, isNew] = filters_.insert(std::move(filter));
+  if (!isNew) return;
+  const std::string_view text = *inserted;
   const auto cutPattern = [](std::string_view pattern) {
     const std::size_t star = pattern.find('*');
     if (star == std::string_view::npos) return Pattern{std::string(pattern), {}, false};
     return Pattern{std::string(pattern.substr(0, star)), std::string(pattern.substr(star + 1)),
                    true};
   };
-  const std::string_view text = filter;
   const std::size_t cut = text.find("::");
+  // Without "::" and "*", the lookup of the filter itself is the whole rule.
+  if (cut == std::string_view::npos && text.find('*') == std::string_view::npos) return;
   const std::string_view suite = cut == std::string_view::npos ? "" : text.substr(0, cut);
   const std::string_view test = cut == std::string_view::npos ? text : text.substr(cut + 2);
-  Pattern suitePattern = cutPattern(suite);
-  Pattern testPattern = cutPattern(test);
-  if (suitePattern.star || testPattern.star) {
-    starred_.push_back({std::move(suitePattern), std::move(testPattern)});
+  if (suite.find('*') != std::string_view::npos || test.find('*') != std::string_view::npos) {
+    starred_.push_back({cutPattern(suite), cutPattern(test)});
   } else if (suite.empty() && test.empty()) {
     selectsAll_ = true;
   } else if (suite.empty()) {
@@ -68,10 +71,14 @@ void FilterSet::insert(const std::string& filter) {
 }
 
 bool FilterSet::selects(std::string_view suiteName, std::string_view testName) const {
-  if (selectsAll_ || testNames_.contains(testName) || suites_.contains(suiteName)) return true;
-  if (const auto tests = suiteTests_.find(suiteName);
-      tests != suiteTests_.end() && tests->second.contains(testName)) {
-    return true;
+  // A filter equal to the test name selects it before any cutting.
+  if (selectsAll_ || filters_.contains(testName)) return true;
+  // Each lookup hashes the name: the empty sets are not asked.
+  if (!testNames_.empty() && testNames_.contains(testName)) return true;
+  if (!suites_.empty() && suites_.contains(suiteName)) return true;
+  if (!suiteTests_.empty()) {
+    const auto tests = suiteTests_.find(suiteName);
+    if (tests != suiteTests_.end() && tests->second.contains(testName)) return true;
   }
   for (const Starred& filter : starred_) {
     if (filter.suite.matches(suiteName) && filter.test.matches(testName)) return true;

@@ -205,7 +205,7 @@ def check_folder(build_dir, folder, problems):
     for process in running:
         process.wait(golden.TIMEOUT)
     names = sorted(p.name for p in reports.iterdir())
-    if names != ["checks.xml", "ci.xml"]:
+    if names != ["ci.xml", "options.xml"]:
         problems.append(f"folder: {names}")
     for name in names:
         root = valid_report(reports / name, problems, f"folder {name}")
