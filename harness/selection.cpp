@@ -53,8 +53,12 @@ void FilterSet::insert(std::string filter) {
                    true};
   };
   const std::size_t cut = text.find("::");
-  // Without "::" and "*", the lookup of the filter itself is the whole rule.
-  if (cut == std::string_view::npos && text.find('*') == std::string_view::npos) return;
+  // Without "::" and "*", the lookup of the filter itself is the whole rule;
+  // the empty filter selects every test.
+  if (cut == std::string_view::npos && text.find('*') == std::string_view::npos) {
+    selectsAll_ = selectsAll_ || text.empty();
+    return;
+  }
   const std::string_view suite = cut == std::string_view::npos ? "" : text.substr(0, cut);
   const std::string_view test = cut == std::string_view::npos ? text : text.substr(cut + 2);
   if (suite.find('*') != std::string_view::npos || test.find('*') != std::string_view::npos) {
