@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "harness/console.hpp"
 #include "harness/junit.hpp"
 #include "runtime/assertion.hpp"
 #include "runtime/cmdline.hpp"

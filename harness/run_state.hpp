@@ -15,7 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "harness/console.hpp"
+#include "harness/failure.hpp"  // IWYU pragma: export
 #include "harness/reporter.hpp"
 #include "harness/selection.hpp"
 
@@ -45,14 +45,6 @@ void startUp();
 /// Registers the console reporter when no reporter is registered, and reads
 /// the filters from the command line the first time.
 void ensureInitialized();
-
-/// Leaves `text` for the next failure of the running test.
-void checkpoint(std::string_view text);
-
-/// The failure step: marks the running test failed and hands `checkpoints`
-/// and `stackTrace` to every reporter; ends the process with status 1 when
-/// `abortOnError` is set.
-void reportFailure(std::string_view stackTrace = {});
 
 namespace detail {
 void enterSuite(std::string_view name);
