@@ -61,7 +61,9 @@ class TestFrame {
 
   /// Announces the start of the test.
   void start();
-  /// Turns an exception that escaped the body into a failure.
+  /// Turns an exception that escaped the body into a failure. When that
+  /// failure step raises in turn, ends the test first, then lets the new
+  /// exception go on.
   void fail(const std::exception_ptr& escaped);
   /// Sets the program result and announces the end of the test.
   void end();

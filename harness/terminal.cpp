@@ -26,12 +26,29 @@ void write(std::FILE* stream, std::string_view text) {
   if (accepted < text.size()) runtime::sysFatal<runtime::IOError>("cannot write string to file");
 }
 
+namespace {
+int firstLostOutputError = 0;
+
+void noteLostOutput() noexcept {
+  if (firstLostOutputError == 0 && std::ferror(stdout) != 0) firstLostOutputError = errno;
+}
+}  // namespace
+
 void echoBinSafe(std::initializer_list<std::string_view> pieces) {
   flockfile(stdout);
-  for (std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), stdout);
+  for (std::string_view piece : pieces) {
+    std::fwrite(piece.data(), 1, piece.size(), stdout);
+    noteLostOutput();
+  }
   std::fputc('\n', stdout);
+  noteLostOutput();
   std::fflush(stdout);
+  noteLostOutput();
   funlockfile(stdout);
+}
+
+int lostOutputError() noexcept {
+  return firstLostOutputError;
 }
 
 void setStyle(std::FILE* stream, StyleSet styles) {

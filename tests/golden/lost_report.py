@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A report that cannot be written is not a success: the self-check program
 with standard output on a full device, or closed, ends with status 1 and one
-line on standard error, in the plain and the coloured mode.
+line on standard error, in the plain and the coloured mode. The line names
+the error of the failing write itself, also when a test left errno at
+another error afterwards.
 
   lost_report.py BUILD_DIR
 """
@@ -14,13 +16,16 @@ import sys
 NO_SPACE = b"Error: the report could not be written to standard output: No space left on device\n"
 BAD_DESCRIPTOR = b"Error: the report could not be written to standard output: Bad file descriptor\n"
 
-# (environment, where standard output goes, expected standard error)
+# (program, environment, where standard output goes, expected standard error)
 CASES = [
-    ({}, "full", NO_SPACE),
-    ({"ZUTTEST_COLOR": "always"}, "full", NO_SPACE),
-    ({"ZUTTEST_OUTPUT_LVL": "PRINT_NONE"}, "full", NO_SPACE),
-    ({}, "closed", BAD_DESCRIPTOR),
-    ({"ZUTTEST_COLOR": "always"}, "closed", BAD_DESCRIPTOR),
+    ("options", {}, "full", NO_SPACE),
+    ("options", {"ZUTTEST_COLOR": "always"}, "full", NO_SPACE),
+    ("options", {"ZUTTEST_OUTPUT_LVL": "PRINT_NONE"}, "full", NO_SPACE),
+    ("options", {}, "closed", BAD_DESCRIPTOR),
+    ("options", {"ZUTTEST_COLOR": "always"}, "closed", BAD_DESCRIPTOR),
+    # A test fails to open a missing file after the header was lost.
+    ("fixtures/run_result", {"ZUTTEST_OUTPUT_LVL": "PRINT_NONE"}, "full", NO_SPACE),
+    ("fixtures/run_result", {"ZUTTEST_OUTPUT_LVL": "PRINT_NONE"}, "closed", BAD_DESCRIPTOR),
 ]
 
 
@@ -38,12 +43,11 @@ def run(program, env, target):
 
 
 def main():
-    program = str(pathlib.Path(sys.argv[1]) / "options")
     failures = []
-    for env, target, expected in CASES:
-        status, stderr = run(program, env, target)
+    for program, env, target, expected in CASES:
+        status, stderr = run(str(pathlib.Path(sys.argv[1]) / program), env, target)
         if (status, stderr) != (1, expected):
-            failures.append(f"{env} to {target}: status {status}, stderr {stderr!r}")
+            failures.append(f"{program} {env} to {target}: status {status}, stderr {stderr!r}")
     print("\n".join(failures) or "all runs as expected")
     return 1 if failures else 0
 
