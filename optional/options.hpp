@@ -261,12 +261,23 @@ class Option {
   detail::Storage<T> store_;
 };
 
+namespace detail {
+/// The failure of `some` on a null value, out of line: the fast path is the
+/// null test alone, with no argument of the assertion built before it.
+[[gnu::cold, gnu::noinline]] inline void someOfNull() {
+  runtime::assertion(false, "not val.isNil");
+}
+}  // namespace detail
+
 template <class T, class U>
 constexpr Option<detail::ElementOf<T, U>> some(U&& value) {
   using Element = detail::ElementOf<T, U>;
   if constexpr (SomePointer<Element>) {
     Element held(std::forward<U>(value));
-    runtime::assertion(!PointerLike<Element>::isNull(held), "not val.isNil");
+    if (PointerLike<Element>::isNull(held)) [[unlikely]] {
+      detail::someOfNull();
+      __builtin_unreachable();  // it raises; this lets `get` drop its own test
+    }
     return Option<Element>(std::in_place, std::move(held));
   } else {
     return Option<Element>(std::in_place, std::forward<U>(value));
