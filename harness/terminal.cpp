@@ -29,22 +29,27 @@ void write(std::FILE* stream, std::string_view text) {
 namespace {
 int firstLostOutputError = 0;
 
-void noteLostOutput() noexcept {
-  if (firstLostOutputError == 0 && std::ferror(stdout) != 0) firstLostOutputError = errno;
+void noteLostOutput(std::FILE* stream) noexcept {
+  if (stream == stdout && firstLostOutputError == 0 && std::ferror(stream) != 0)
+    firstLostOutputError = errno;
 }
 }  // namespace
 
 void echoBinSafe(std::initializer_list<std::string_view> pieces) {
-  flockfile(stdout);
+  echoBinSafe(stdout, pieces);
+}
+
+void echoBinSafe(std::FILE* stream, std::initializer_list<std::string_view> pieces) {
+  flockfile(stream);
   for (std::string_view piece : pieces) {
-    std::fwrite(piece.data(), 1, piece.size(), stdout);
-    noteLostOutput();
+    std::fwrite(piece.data(), 1, piece.size(), stream);
+    noteLostOutput(stream);
   }
-  std::fputc('\n', stdout);
-  noteLostOutput();
-  std::fflush(stdout);
-  noteLostOutput();
-  funlockfile(stdout);
+  std::fputc('\n', stream);
+  noteLostOutput(stream);
+  std::fflush(stream);
+  noteLostOutput(stream);
+  funlockfile(stream);
 }
 
 int lostOutputError() noexcept {

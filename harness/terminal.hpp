@@ -70,6 +70,8 @@ void write(std::FILE* stream, std::string_view text);
 /// lock, then flushes. Never reports an error, but keeps the error number of
 /// the first write or flush that failed for `lostOutputError`.
 void echoBinSafe(std::initializer_list<std::string_view> pieces);
+/// The same on another stream.
+void echoBinSafe(std::FILE* stream, std::initializer_list<std::string_view> pieces);
 
 /// The error number of the first failed write or flush of `echoBinSafe`, or
 /// 0: errno itself may name a later, unrelated failure by then.
