@@ -91,7 +91,11 @@ struct ElementOfImpl<Deduced, Given> {
   // A literal would become a `const char*`, compared by address.
   static_assert(!std::is_array_v<std::remove_reference_t<Given>>,
                 "name the element type of an array, e.g. some<std::string>(\"text\")");
-  using type = std::decay_t<Given>;
+  // `nullptr` names no pointer type; the Option would hold only the null value.
+  static_assert(!std::is_null_pointer_v<std::remove_cvref_t<Given>>,
+                "name the pointer type of nullptr, e.g. option<int*>(nullptr) or none<int*>()");
+  using type = std::conditional_t<std::is_null_pointer_v<std::remove_cvref_t<Given>>, void*,
+                                  std::decay_t<Given>>;
 };
 
 /// The element type of `some<Wanted>(Given)`.
