@@ -8,10 +8,9 @@ another error afterwards.
   lost_report.py BUILD_DIR
 """
 
-import os
-import pathlib
-import subprocess
 import sys
+
+import golden
 
 NO_SPACE = b"Error: the report could not be written to standard output: No space left on device\n"
 BAD_DESCRIPTOR = b"Error: the report could not be written to standard output: Bad file descriptor\n"
@@ -29,23 +28,11 @@ CASES = [
 ]
 
 
-def run(program, env, target):
-    environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), **env}
-    if target == "full":
-        with open("/dev/full", "wb") as full:
-            done = subprocess.run([program], env=environment, stdout=full,
-                                  stderr=subprocess.PIPE, timeout=60)
-    else:
-        # Close descriptor 1 in the child before it starts.
-        done = subprocess.run([program], env=environment, stderr=subprocess.PIPE, timeout=60,
-                              preexec_fn=lambda: os.close(1))
-    return done.returncode, done.stderr
-
-
 def main():
     failures = []
     for program, env, target, expected in CASES:
-        status, stderr = run(str(pathlib.Path(sys.argv[1]) / program), env, target)
+        _, stderr, status = golden.run({"program": program, "env": env, "stdout": target},
+                                       sys.argv[1])
         if (status, stderr) != (1, expected):
             failures.append(f"{program} {env} to {target}: status {status}, stderr {stderr!r}")
     print("\n".join(failures) or "all runs as expected")
