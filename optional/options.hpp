@@ -88,15 +88,24 @@ struct ElementOfImpl {
 
 template <class Given>
 struct ElementOfImpl<Deduced, Given> {
-  // A literal would become a `const char*`, compared by address.
-  static_assert(!std::is_array_v<std::remove_reference_t<Given>>,
-                "name the element type of an array, e.g. some<std::string>(\"text\")");
-  // `nullptr` names no pointer type; the Option would hold only the null value.
-  static_assert(!std::is_null_pointer_v<std::remove_cvref_t<Given>>,
-                "name the pointer type of nullptr, e.g. option<int*>(nullptr) or none<int*>()");
-  using type = std::conditional_t<std::is_null_pointer_v<std::remove_cvref_t<Given>>, void*,
-                                  std::decay_t<Given>>;
+  using type = std::decay_t<Given>;
 };
+
+/// Rejects the arguments whose element type cannot be deduced. Called in
+/// the bodies of `some` and `option`, not in their return types, so that
+/// every compiler stops with this one error rather than also finding no
+/// matching function.
+template <class Wanted, class Given>
+consteval void checkDeducible() noexcept {
+  if constexpr (std::is_same_v<Wanted, Deduced>) {
+    // A literal would become a `const char*`, compared by address.
+    static_assert(!std::is_array_v<std::remove_reference_t<Given>>,
+                  "name the element type of an array, e.g. some<std::string>(\"text\")");
+    // `nullptr` names no pointer type; the Option would hold only the null value.
+    static_assert(!std::is_null_pointer_v<std::remove_cvref_t<Given>>,
+                  "name the pointer type of nullptr, e.g. option<int*>(nullptr) or none<int*>()");
+  }
+}
 
 /// The element type of `some<Wanted>(Given)`.
 template <class Wanted, class Given>
@@ -275,6 +284,7 @@ namespace detail {
 
 template <class T, class U>
 constexpr Option<detail::ElementOf<T, U>> some(U&& value) {
+  detail::checkDeducible<T, U>();
   using Element = detail::ElementOf<T, U>;
   if constexpr (SomePointer<Element>) {
     Element held(std::forward<U>(value));
@@ -293,6 +303,7 @@ constexpr Option<detail::ElementOf<T, U>> some(U&& value) {
 /// moves rvalues.
 template <class T = detail::Deduced, class U>
 constexpr Option<detail::ElementOf<T, U>> option(U&& value) {
+  detail::checkDeducible<T, U>();
   return Option<detail::ElementOf<T, U>>(std::in_place, std::forward<U>(value));
 }
 
