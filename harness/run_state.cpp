@@ -158,6 +158,31 @@ void TestFrame::end() {
   checkpoints.clear();
 }
 
+void runSuiteFrame(std::string_view name, BodyRef body) {
+  enterSuite(name);
+  try {
+    announceSuiteStarted(name);
+    body.run(body.body);
+  } catch (...) {
+    announceSuiteEnded();
+    throw;
+  }
+  announceSuiteEnded();
+}
+
+void runTestFrame(std::string_view name, BodyRef body) {
+  ensureInitialized();
+  if (!shouldRun(testSuiteName, name) || !runsHere(testSuiteName, name)) return;
+  TestFrame frame(name);
+  frame.start();
+  try {
+    body.run(body.body);
+  } catch (...) {
+    frame.fail(std::current_exception());
+  }
+  frame.end();
+}
+
 }  // namespace detail
 
 }  // namespace unittest

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "harness/failure.hpp"  // IWYU pragma: export
@@ -82,35 +84,38 @@ class TestFrame {
 };
 }  // namespace detail
 
+namespace detail {
+/// A test's or a suite's body without its type, so that the frames around
+/// it are compiled once in the library rather than once per test.
+struct BodyRef {
+  void* body;
+  void (*run)(void* body);
+};
+
+template <class Body>
+BodyRef bodyRef(Body&& body) noexcept {
+  using Callable = std::remove_reference_t<Body>;
+  return {const_cast<void*>(static_cast<const volatile void*>(std::addressof(body))),
+          [](void* erased) { static_cast<Body&&> (*static_cast<Callable*>(erased))(); }};
+}
+
+void runSuiteFrame(std::string_view name, BodyRef body);
+void runTestFrame(std::string_view name, BodyRef body);
+}  // namespace detail
+
 /// Runs a suite: announces its start, runs `body`, and announces its end,
 /// also when an exception escapes `body` (which then goes on).
 template <std::invocable Body>
 void runSuite(std::string_view name, Body&& body) {
-  detail::enterSuite(name);
-  try {
-    detail::announceSuiteStarted(name);
-    std::forward<Body>(body)();
-  } catch (...) {
-    detail::announceSuiteEnded();
-    throw;
-  }
-  detail::announceSuiteEnded();
+  detail::runSuiteFrame(name, detail::bodyRef(std::forward<Body>(body)));
 }
 
 /// Runs one test when the filters select it. A failing check does not stop
-/// `body`; an exception escaping it becomes a failure of the test.
+/// `body`; an exception escaping it becomes a failure of the test, and the
+/// test's end is announced in every case.
 template <std::invocable Body>
 void runTest(std::string_view name, Body&& body) {
-  ensureInitialized();
-  if (!shouldRun(testSuiteName, name) || !detail::runsHere(testSuiteName, name)) return;
-  detail::TestFrame frame(name);
-  frame.start();
-  try {
-    std::forward<Body>(body)();
-  } catch (...) {
-    frame.fail(std::current_exception());
-  }
-  frame.end();
+  detail::runTestFrame(name, detail::bodyRef(std::forward<Body>(body)));
 }
 
 }  // namespace unittest
