@@ -12,7 +12,8 @@ import subprocess
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
-TEST_PROGRAMS = {"consumer_tests.cpp", "own_check.cpp"}
+# own_check opts out of the frame chain.
+TEST_PROGRAMS = {"consumer_tests.cpp"}
 PROGRAMS = ["consumer_tests", "own_check", "option_only"]
 INSTRUMENTATION = {
     "GNU": ["-finstrument-functions", "-finstrument-functions-exclude-file-list"],
