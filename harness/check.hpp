@@ -367,17 +367,21 @@ struct Expectation {
 
 }  // namespace unittest::detail
 
+// Every macro has a prefixed spelling; the short ones are left out when the
+// program defines UNITTEST_NO_SHORT_MACROS before including the harness, for
+// programs that use another library's CHECK.
+
 /// Checks `condition`, shown as written.
-#define CHECK(...) UNITTEST_CHECK(#__VA_ARGS__, #__VA_ARGS__, __VA_ARGS__)
+#define UNITTEST_CHECK(...) UNITTEST_DETAIL_CHECK(#__VA_ARGS__, #__VA_ARGS__, __VA_ARGS__)
 
 /// Checks `condition`, shown as `text`, a string literal of the same form
 /// (a comparison, a negation or anything else) as the condition.
-#define CHECK_AS(text, ...) UNITTEST_CHECK(text, #__VA_ARGS__, __VA_ARGS__)
+#define UNITTEST_CHECK_AS(text, ...) UNITTEST_DETAIL_CHECK(text, #__VA_ARGS__, __VA_ARGS__)
 
 // `<=` binds tighter than `==` and `!=`, so it takes the left operand alone;
 // the warning about that precedence is what the decomposition relies on.
 // clang-format off
-#define UNITTEST_CHECK(text, codeText, ...)                                                      \
+#define UNITTEST_DETAIL_CHECK(text, codeText, ...)                                               \
   do {                                                                                           \
     static constexpr ::unittest::detail::CheckTexts unittestTexts =                              \
         ::unittest::detail::splitCondition(text);                                                \
@@ -395,6 +399,14 @@ struct Expectation {
 // clang-format on
 
 /// Expects the block that follows to raise `Kind` or a kind derived from it:
-///   EXPECT(runtime::UnpackDefect) { (void)empty.get(); };
-#define EXPECT(...) \
+///   UNITTEST_EXPECT(runtime::UnpackDefect) { (void)empty.get(); };
+#define UNITTEST_EXPECT(...) \
   ::unittest::detail::Expectation<__VA_ARGS__>{::runtime::SourceLocation::current()}->*[&]()
+
+#ifndef UNITTEST_NO_SHORT_MACROS
+// Spelled out rather than forwarded: a forwarded condition would be
+// macro-expanded before it is turned into its text.
+#define CHECK(...) UNITTEST_DETAIL_CHECK(#__VA_ARGS__, #__VA_ARGS__, __VA_ARGS__)
+#define CHECK_AS(text, ...) UNITTEST_DETAIL_CHECK(text, #__VA_ARGS__, __VA_ARGS__)
+#define EXPECT(...) UNITTEST_EXPECT(__VA_ARGS__)
+#endif

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 
+#include "harness/settings.hpp"
 #include "harness/terminal.hpp"
 
 namespace unittest {
@@ -35,18 +35,12 @@ void writeStyledLine(ForegroundColor color, std::string_view head, std::string_v
   terminal::write(stdout, "\n");
 }
 
-/// Existence counts, also with an empty value.
-const char* environment(const char* name) noexcept {
-  return std::getenv(name);
-}
-
-bool colorSetting() {
+bool colorSetting(const Settings& settings) {
   bool color = terminal::isatty(stdout);
-  if (const char* value = environment("ZUTTEST_COLOR")) {
-    const std::string_view setting = value;
-    if (setting == "never") color = false;
-    if (setting == "always") color = true;
-  } else if (environment("ZUTTEST_NO_COLOR") != nullptr) {
+  if (settings.color) {
+    if (*settings.color == "never") color = false;
+    if (*settings.color == "always") color = true;
+  } else if (settings.noColor) {
     color = false;
   }
   return color;
@@ -117,11 +111,13 @@ std::unique_ptr<ConsoleOutputFormatter> newConsoleOutputFormatter(OutputLevel ou
   return std::make_unique<ConsoleOutputFormatter>(outputLevel, colorOutput);
 }
 
+std::unique_ptr<ConsoleOutputFormatter> consoleFormatterFor(const Settings& settings) {
+  const bool color = colorSetting(settings);
+  return newConsoleOutputFormatter(levelSetting(settings.outputLevel.value_or("")), color);
+}
+
 std::unique_ptr<ConsoleOutputFormatter> defaultConsoleFormatter() {
-  const char* levelText = environment("ZUTTEST_OUTPUT_LVL");
-  const std::string_view level = levelText != nullptr ? levelText : "";
-  const bool color = colorSetting();
-  return newConsoleOutputFormatter(levelSetting(level), color);
+  return consoleFormatterFor(readSettings());
 }
 
 }  // namespace unittest

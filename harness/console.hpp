@@ -12,6 +12,8 @@
 
 namespace unittest {
 
+struct Settings;
+
 /// Which result lines the console prints.
 enum class OutputLevel : std::uint8_t { PRINT_ALL, PRINT_FAILURES, PRINT_NONE };
 
@@ -60,6 +62,10 @@ class ConsoleOutputFormatter final : public OutputFormatter {
 /// A console reporter with the given settings, outside any suite and test.
 [[nodiscard]] std::unique_ptr<ConsoleOutputFormatter> newConsoleOutputFormatter(
     OutputLevel outputLevel, bool colorOutput);
+
+/// A console reporter configured by the level and colour settings and
+/// whether standard output is a terminal.
+[[nodiscard]] std::unique_ptr<ConsoleOutputFormatter> consoleFormatterFor(const Settings& settings);
 
 /// A console reporter configured from `ZUTTEST_OUTPUT_LVL`, `ZUTTEST_COLOR`,
 /// `ZUTTEST_NO_COLOR` and whether standard output is a terminal.

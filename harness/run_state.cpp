@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "harness/junit.hpp"
+#include "harness/settings.hpp"
 #include "runtime/assertion.hpp"
 #include "runtime/cmdline.hpp"
 #include "runtime/exceptions.hpp"
@@ -15,7 +15,7 @@ namespace unittest {
 
 thread_local std::vector<std::unique_ptr<OutputFormatter>> formatters;
 thread_local std::vector<std::string> checkpoints;
-thread_local std::optional<std::unordered_set<std::string>> testsFilters;
+thread_local std::optional<FilterSet> testsFilters;
 bool abortOnError = false;
 std::string testSuiteName;
 int programResult = 0;
@@ -24,6 +24,9 @@ namespace {
 
 /// The status of the running test; null outside any test.
 thread_local TestStatus* runningStatus = nullptr;
+
+/// The exception whose failure is being reported; null otherwise.
+thread_local const detail::EscapedException* reportedException = nullptr;
 
 /// Calls `operation` on every reporter in turn. A reporter must not register
 /// or remove reporters while it is being called.
@@ -41,13 +44,15 @@ void announce(Operation&& operation) {
 void readFilters() {
   testsFilters.emplace();
   for (int i = 1; i <= runtime::paramCount(); ++i) testsFilters->insert(runtime::paramStr(i));
+  detail::configureSelection(readSettings());
 }
 
 }  // namespace
 
 int exitStatus() {
   const bool flushed = std::fflush(stdout) == 0;
-  if (flushed && std::ferror(stdout) == 0) return programResult;
+  const bool named = detail::everyExactFilterMatched();
+  if (flushed && std::ferror(stdout) == 0) return named ? programResult : 1;
   // The writers leave errno at the last failure of standard output.
   runtime::writeError(std::string("Error: the report could not be written to standard output: ") +
                       std::strerror(errno) + "\n");
@@ -55,23 +60,12 @@ int exitStatus() {
 }
 
 void startUp() {
-  abortOnError = std::getenv("ZUTTEST_ABORT_ON_ERROR") != nullptr;
+  abortOnError = readSettings().abortOnError;
 }
 
 void ensureInitialized() {
-  if (formatters.empty()) {
-    formatters.push_back(defaultConsoleFormatter());
-    if (auto junit = junitFormatterFromEnvironment()) formatters.push_back(std::move(junit));
-  }
+  if (formatters.empty()) formatters = defaultFormatters(readSettings());
   if (!testsFilters) readFilters();
-}
-
-bool shouldRun(std::string_view suiteName, std::string_view testName) {
-  if (!testsFilters || testsFilters->empty()) return true;
-  for (const std::string& filter : *testsFilters) {
-    if (matchFilter(suiteName, testName, filter)) return true;
-  }
-  return false;
 }
 
 void checkpoint(std::string_view text) {
@@ -89,6 +83,10 @@ void reportFailure(std::string_view stackTrace) {
 }
 
 namespace detail {
+
+const EscapedException* escapedException() noexcept {
+  return reportedException;
+}
 
 void enterSuite(std::string_view name) {
   testSuiteName = name;
@@ -120,7 +118,15 @@ TestFrame::~TestFrame() {
 void TestFrame::fail(const std::exception_ptr& escaped) {
   const runtime::Exception record = runtime::exceptionRecord(escaped);
   checkpoint("Unhandled exception: " + record.msg + " [" + record.name + "]");
-  reportFailure(runtime::getStackTrace(record));
+  const EscapedException escapedRecord{record.name, record.msg};
+  reportedException = &escapedRecord;
+  try {
+    reportFailure(runtime::getStackTrace(record));
+  } catch (...) {
+    reportedException = nullptr;
+    throw;
+  }
+  reportedException = nullptr;
 }
 
 void TestFrame::end() {

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "harness/console.hpp"
@@ -26,7 +25,7 @@ extern thread_local std::vector<std::unique_ptr<OutputFormatter>> formatters;
 /// Texts gathered for the running test that no reporter has received yet.
 extern thread_local std::vector<std::string> checkpoints;
 /// The command-line filters; empty until `ensureInitialized` reads them.
-extern thread_local std::optional<std::unordered_set<std::string>> testsFilters;
+extern thread_local std::optional<FilterSet> testsFilters;
 /// End the process at the first failure (`ZUTTEST_ABORT_ON_ERROR` exists).
 extern bool abortOnError;
 /// The name of the suite being run; kept after the suite ends.
@@ -55,6 +54,14 @@ void checkpoint(std::string_view text);
 void reportFailure(std::string_view stackTrace = {});
 
 namespace detail {
+/// The kind and message of the exception that escaped a test body, while
+/// its failure is being reported; null at every other failure.
+struct EscapedException {
+  std::string kind;
+  std::string message;
+};
+[[nodiscard]] const EscapedException* escapedException() noexcept;
+
 void enterSuite(std::string_view name);
 void announceSuiteStarted(std::string_view name);
 void announceSuiteEnded();
@@ -101,7 +108,7 @@ void runSuite(std::string_view name, Body&& body) {
 template <std::invocable Body>
 void runTest(std::string_view name, Body&& body) {
   ensureInitialized();
-  if (!shouldRun(testSuiteName, name)) return;
+  if (!shouldRun(testSuiteName, name) || !detail::runsHere(testSuiteName, name)) return;
   detail::TestFrame frame(name);
   frame.start();
   try {

@@ -112,8 +112,14 @@ struct IOError : ExceptionKind<RecoverableError, "IOError"> {
 };
 
 namespace detail {
-/// Takes the current call trace into `e.trace` when it is still empty.
-void takeTrace(Exception& e) noexcept;
+/// Takes the current call trace into `e.trace` when it is still empty. Null
+/// until the runtime library is linked and fills it in: raising works
+/// without the library (header-only users of the kinds), just without traces.
+inline void (*traceTaker)(Exception& e) noexcept = nullptr;
+
+inline void takeTrace(Exception& e) noexcept {
+  if (traceTaker != nullptr) traceTaker(e);
+}
 }  // namespace detail
 
 /// Raises `e`, an exception built elsewhere: sets its kind name when it is

@@ -26,9 +26,9 @@ const Frame& frameAt(std::size_t i) noexcept {
 
 }  // namespace runtime
 
-#if defined(OPTIONS_FRAME_CHAIN)
 // The hooks that -finstrument-functions calls around every instrumented
-// routine; this file is not instrumented itself.
+// routine; this file is not instrumented itself. Always built: whether a
+// program's routines are instrumented is up to the program's own build.
 extern "C" {
 
 __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* routine,
@@ -50,4 +50,3 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_exit(void* /*rou
 }
 
 }  // extern "C"
-#endif

@@ -5,6 +5,7 @@
 
 #include "runtime/fatal.hpp"
 #include "runtime/symbolizer.hpp"
+#include "runtime/trace.hpp"
 
 namespace runtime {
 
@@ -12,6 +13,7 @@ void startRuntime() {
   registerSignalHandler();
   std::set_new_handler(raiseOutOfMem);
   std::set_terminate(reportTermination);
+  detail::installTraceTaker();
   // A report made later, from a signal handler perhaps, finds the debug
   // information read.
   detail::prepareSymbolizer();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/cmdline.hpp"
 #include "runtime/fixed_text.hpp"
 #include "runtime/frames.hpp"
 #include "runtime/names.hpp"
@@ -132,10 +133,10 @@ void readRoutineName(const void* routine) {
       [](void*, std::uintptr_t, const char* symbol, std::uintptr_t, std::uintptr_t) {
         if (symbol == nullptr) return;
         const std::string_view raw(symbol);
-        // The program's top-level body bears the name of the main module.
+        // The program's top-level body bears the program's name.
         if (raw == "main") {
           procname.clear();
-          procname.append("options");
+          procname.append(programName.empty() ? raw : std::string_view(programName));
           return;
         }
         demangled.clear();

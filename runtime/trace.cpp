@@ -54,7 +54,8 @@ void reportUnhandledError(const Exception& e) {
 
 namespace detail {
 
-void takeTrace(Exception& e) noexcept {
+namespace {
+void takeActiveTrace(Exception& e) noexcept {
   const std::size_t count = frameCount();
   if (!e.trace.empty() || count == 0) return;
   locateActiveFrames(false);
@@ -63,6 +64,15 @@ void takeTrace(Exception& e) noexcept {
     const TraceLine line = describeActiveFrame(i, false);
     e.trace.push_back({std::string(line.procname), line.line, std::string(line.filename)});
   }
+}
+
+// Raises carry traces once this file is linked, also in a program that
+// never starts the runtime.
+[[maybe_unused]] const bool takerInstalled = (installTraceTaker(), true);
+}  // namespace
+
+void installTraceTaker() noexcept {
+  traceTaker = &takeActiveTrace;
 }
 
 }  // namespace detail
