@@ -7,8 +7,8 @@
 //   options::toString(none);                          // "None[string]"
 //
 // Two layouts, chosen from `T` at compile time:
-// - flagged, for ordinary types: the value, then a `bool` that says whether
-//   it is there; an empty `Option` holds a default `T`;
+// - flagged, for ordinary types: the value, then a one-byte flag that says
+//   whether it is there; an empty `Option` holds a default `T`;
 // - pointer-only, for pointer-like types (`PointerLike`): the value alone,
 //   the null pointer meaning empty, so the `Option` is one pointer wide.
 //
@@ -117,12 +117,16 @@ struct Storage {
   constexpr Storage() = default;
   template <class... Args>
   constexpr explicit Storage(std::in_place_t, Args&&... args)
-      : val(std::forward<Args>(args)...), has(true) {}
+      : val(std::forward<Args>(args)...), has(1) {}
 
-  [[nodiscard]] constexpr bool full() const noexcept { return has; }
+  [[nodiscard]] constexpr bool full() const noexcept { return has != 0; }
 
   T val{};
-  bool has = false;
+  // 1 when full, 0 when empty: one byte, as a `bool` would be. With a `bool`
+  // GCC 12 keeps the result of a chain (`map`, `filter`, `flatMap`) in
+  // memory and merges its paths; with a byte it compiles the chain to the
+  // branches a hand-written version has.
+  unsigned char has = 0;
 };
 
 /// The pointer-only layout: the null value means empty.
