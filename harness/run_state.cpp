@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "harness/settings.hpp"
+#include "harness/terminal.hpp"
 #include "runtime/assertion.hpp"
 #include "runtime/cmdline.hpp"
 #include "runtime/exceptions.hpp"
@@ -51,11 +52,14 @@ void readFilters() {
 
 int exitStatus() {
   const bool flushed = std::fflush(stdout) == 0;
+  const int flushError = errno;
   const bool named = detail::everyExactFilterMatched();
   if (flushed && std::ferror(stdout) == 0) return named ? programResult : 1;
-  // The writers leave errno at the last failure of standard output.
+  // The error of the write that failed, not whatever errno holds by now.
+  const int error =
+      !flushed || terminal::lostOutputError() == 0 ? flushError : terminal::lostOutputError();
   runtime::writeError(std::string("Error: the report could not be written to standard output: ") +
-                      std::strerror(errno) + "\n");
+                      std::strerror(error) + "\n");
   return 1;
 }
 
@@ -73,10 +77,21 @@ void checkpoint(std::string_view text) {
 }
 
 void reportFailure(std::string_view stackTrace) {
-  if (runningStatus != nullptr) *runningStatus = TestStatus::FAILED;
+  // Outside any test no test frame sets the result, so the failure does.
+  if (runningStatus != nullptr)
+    *runningStatus = TestStatus::FAILED;
+  else
+    programResult = 1;
   ensureInitialized();
   const std::string trace(stackTrace);
-  announce([&](OutputFormatter& f) { f.failureOccurred(checkpoints, trace); });
+  try {
+    announce([&](OutputFormatter& f) { f.failureOccurred(checkpoints, trace); });
+  } catch (...) {
+    // The texts went to the reporters before the one that raised; kept,
+    // they would reach those again with the next failure.
+    checkpoints.clear();
+    throw;
+  }
   // The normal exit flushes what the reporters left buffered.
   if (abortOnError) std::exit(1);
   checkpoints.clear();
@@ -116,17 +131,24 @@ TestFrame::~TestFrame() {
 }
 
 void TestFrame::fail(const std::exception_ptr& escaped) {
-  const runtime::Exception record = runtime::exceptionRecord(escaped);
-  checkpoint("Unhandled exception: " + record.msg + " [" + record.name + "]");
-  const EscapedException escapedRecord{record.name, record.msg};
-  reportedException = &escapedRecord;
   try {
-    reportFailure(runtime::getStackTrace(record));
-  } catch (...) {
+    const runtime::Exception record = runtime::exceptionRecord(escaped);
+    checkpoint("Unhandled exception: " + record.msg + " [" + record.name + "]");
+    const EscapedException escapedRecord{record.name, record.msg};
+    reportedException = &escapedRecord;
+    try {
+      reportFailure(runtime::getStackTrace(record));
+    } catch (...) {
+      reportedException = nullptr;
+      throw;
+    }
     reportedException = nullptr;
+  } catch (...) {
+    // The end of the test always runs: the result is set and the end announced.
+    status_ = TestStatus::FAILED;
+    end();
     throw;
   }
-  reportedException = nullptr;
 }
 
 void TestFrame::end() {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "harness/console.hpp"
+#include "harness/failure.hpp"  // IWYU pragma: export
 #include "harness/reporter.hpp"
 #include "harness/selection.hpp"
 
@@ -45,14 +45,6 @@ void startUp();
 /// the filters from the command line the first time.
 void ensureInitialized();
 
-/// Leaves `text` for the next failure of the running test.
-void checkpoint(std::string_view text);
-
-/// The failure step: marks the running test failed and hands `checkpoints`
-/// and `stackTrace` to every reporter; ends the process with status 1 when
-/// `abortOnError` is set.
-void reportFailure(std::string_view stackTrace = {});
-
 namespace detail {
 /// The kind and message of the exception that escaped a test body, while
 /// its failure is being reported; null at every other failure.
@@ -76,7 +68,9 @@ class TestFrame {
 
   /// Announces the start of the test.
   void start();
-  /// Turns an exception that escaped the body into a failure.
+  /// Turns an exception that escaped the body into a failure. When that
+  /// failure step raises in turn, ends the test first, then lets the new
+  /// exception go on.
   void fail(const std::exception_ptr& escaped);
   /// Sets the program result and announces the end of the test.
   void end();
