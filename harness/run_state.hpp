@@ -92,11 +92,16 @@ struct BodyRef {
   void (*run)(void* body);
 };
 
+// Not instrumented: a trace shows the test's own frames, not this step.
+template <class Body>
+[[gnu::no_instrument_function]] void runBody(void* erased) {
+  static_cast<Body&&> (*static_cast<std::remove_reference_t<Body>*>(erased))();
+}
+
 template <class Body>
 BodyRef bodyRef(Body&& body) noexcept {
-  using Callable = std::remove_reference_t<Body>;
   return {const_cast<void*>(static_cast<const volatile void*>(std::addressof(body))),
-          [](void* erased) { static_cast<Body&&> (*static_cast<Callable*>(erased))(); }};
+          &runBody<Body>};
 }
 
 void runSuiteFrame(std::string_view name, BodyRef body);
