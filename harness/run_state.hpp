@@ -7,7 +7,6 @@
 #pragma once
 
 #include <concepts>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,32 +55,6 @@ struct EscapedException {
 };
 [[nodiscard]] const EscapedException* escapedException() noexcept;
 
-void enterSuite(std::string_view name);
-void announceSuiteStarted(std::string_view name);
-void announceSuiteEnded();
-
-/// The frame of one running test: its status, and the test it interrupts.
-class TestFrame {
- public:
-  explicit TestFrame(std::string_view name);
-  TestFrame(const TestFrame&) = delete;
-  TestFrame& operator=(const TestFrame&) = delete;
-  ~TestFrame();
-
-  /// Announces the start of the test.
-  void start();
-  /// Turns an exception that escaped the body into a failure. When that
-  /// failure step raises in turn, ends the test first, then lets the new
-  /// exception go on.
-  void fail(const std::exception_ptr& escaped);
-  /// Sets the program result and announces the end of the test.
-  void end();
-
- private:
-  std::string name_;
-  TestStatus status_ = TestStatus::OK;
-  TestStatus* interrupted_;
-};
 }  // namespace detail
 
 namespace detail {
