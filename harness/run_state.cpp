@@ -1,6 +1,7 @@
 #include "harness/run_state.hpp"
 
 #include <cerrno>
+#include <exception>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +104,31 @@ const EscapedException* escapedException() noexcept {
   return reportedException;
 }
 
+namespace {
+
+/// The frame of one running test: its status, and the test it interrupts.
+class TestFrame {
+ public:
+  explicit TestFrame(std::string_view name);
+  TestFrame(const TestFrame&) = delete;
+  TestFrame& operator=(const TestFrame&) = delete;
+  ~TestFrame();
+
+  /// Announces the start of the test.
+  void start();
+  /// Turns an exception that escaped the body into a failure. When that
+  /// failure step raises in turn, ends the test first, then lets the new
+  /// exception go on.
+  void fail(const std::exception_ptr& escaped);
+  /// Sets the program result and announces the end of the test.
+  void end();
+
+ private:
+  std::string name_;
+  TestStatus status_ = TestStatus::OK;
+  TestStatus* interrupted_;
+};
+
 void enterSuite(std::string_view name) {
   testSuiteName = name;
   ensureInitialized();
@@ -157,6 +183,8 @@ void TestFrame::end() {
   announce([&](OutputFormatter& f) { f.testEnded(result); });
   checkpoints.clear();
 }
+
+}  // namespace
 
 void runSuiteFrame(std::string_view name, BodyRef body) {
   enterSuite(name);

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <concepts>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,32 +55,6 @@ struct EscapedException {
 };
 [[nodiscard]] const EscapedException* escapedException() noexcept;
 
-void enterSuite(std::string_view name);
-void announceSuiteStarted(std::string_view name);
-void announceSuiteEnded();
-
-/// The frame of one running test: its status, and the test it interrupts.
-class TestFrame {
- public:
-  explicit TestFrame(std::string_view name);
-  TestFrame(const TestFrame&) = delete;
-  TestFrame& operator=(const TestFrame&) = delete;
-  ~TestFrame();
-
-  /// Announces the start of the test.
-  void start();
-  /// Turns an exception that escaped the body into a failure. When that
-  /// failure step raises in turn, ends the test first, then lets the new
-  /// exception go on.
-  void fail(const std::exception_ptr& escaped);
-  /// Sets the program result and announces the end of the test.
-  void end();
-
- private:
-  std::string name_;
-  TestStatus status_ = TestStatus::OK;
-  TestStatus* interrupted_;
-};
 }  // namespace detail
 
 namespace detail {
@@ -92,11 +65,16 @@ struct BodyRef {
   void (*run)(void* body);
 };
 
+// Not instrumented: a trace shows the test's own frames, not this step.
+template <class Body>
+[[gnu::no_instrument_function]] void runBody(void* erased) {
+  static_cast<Body&&> (*static_cast<std::remove_reference_t<Body>*>(erased))();
+}
+
 template <class Body>
 BodyRef bodyRef(Body&& body) noexcept {
-  using Callable = std::remove_reference_t<Body>;
   return {const_cast<void*>(static_cast<const volatile void*>(std::addressof(body))),
-          [](void* erased) { static_cast<Body&&> (*static_cast<Callable*>(erased))(); }};
+          &runBody<Body>};
 }
 
 void runSuiteFrame(std::string_view name, BodyRef body);
