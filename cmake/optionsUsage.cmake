@@ -23,13 +23,25 @@ function(options_frame_chain_options out)
 endfunction()
 
 # Positions and trace files relative to the using project: its source folder
-# `consumer` reads as ".", the folder `headers` that holds the libraries'
-# headers as "options/". The second comes last, so that GCC (the last
-# matching map wins) and Clang (the longest) both pick it for a copy of the
-# libraries inside the project's folder.
-function(options_source_map_options out consumer headers)
-  set(${out} "-ffile-prefix-map=${consumer}/=" "-ffile-prefix-map=${headers}/=options/"
-    PARENT_SCOPE)
+# `source` reads as ".", its build folder `binary` (the compiler's working
+# folder, which the debug information joins to a file of the top folder) as
+# ".", and the folder `headers` that holds the libraries' headers as
+# "options/". The shortest folder comes first: GCC takes the last matching
+# map and Clang the longest, so where folders nest (a build folder inside
+# the sources, the libraries inside the project or the other way round)
+# both take the most specific one.
+function(options_source_map_options out source binary headers)
+  set(keyed)
+  foreach(map "${source}/|" "${binary}|." "${headers}/|options/")
+    string(REPLACE "|" ";" map "${map}")
+    list(GET map 0 folder)
+    string(LENGTH "${folder}" length)
+    list(JOIN map "=" map)
+    list(APPEND keyed "${length}|-ffile-prefix-map=${map}")
+  endforeach()
+  list(SORT keyed COMPARE NATURAL)
+  list(TRANSFORM keyed REPLACE "^[0-9]+\\|" "")
+  set(${out} ${keyed} PARENT_SCOPE)
 endfunction()
 
 # GNU ld points the debug ranges of every discarded copy of an inline

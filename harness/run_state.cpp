@@ -1,11 +1,13 @@
 #include "harness/run_state.hpp"
 
 #include <cerrno>
+#include <exception>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "harness/settings.hpp"
+#include "harness/terminal.hpp"
 #include "runtime/assertion.hpp"
 #include "runtime/cmdline.hpp"
 #include "runtime/exceptions.hpp"
@@ -52,11 +54,14 @@ void readFilters() {
 
 int exitStatus() {
   const bool flushed = std::fflush(stdout) == 0;
+  const int flushError = errno;
   const bool named = detail::everyExactFilterMatched();
   if (flushed && std::ferror(stdout) == 0) return named ? programResult : 1;
-  // The writers leave errno at the last failure of standard output.
+  // The error of the write that failed, not whatever errno holds by now.
+  const int error =
+      !flushed || terminal::lostOutputError() == 0 ? flushError : terminal::lostOutputError();
   runtime::writeError(std::string("Error: the report could not be written to standard output: ") +
-                      std::strerror(errno) + "\n");
+                      std::strerror(error) + "\n");
   return 1;
 }
 
@@ -74,10 +79,21 @@ void checkpoint(std::string_view text) {
 }
 
 void reportFailure(std::string_view stackTrace) {
-  if (runningStatus != nullptr) *runningStatus = TestStatus::FAILED;
+  // Outside any test no test frame sets the result, so the failure does.
+  if (runningStatus != nullptr)
+    *runningStatus = TestStatus::FAILED;
+  else
+    programResult = 1;
   ensureInitialized();
   const std::string trace(stackTrace);
-  announce([&](OutputFormatter& f) { f.failureOccurred(checkpoints, trace); });
+  try {
+    announce([&](OutputFormatter& f) { f.failureOccurred(checkpoints, trace); });
+  } catch (...) {
+    // The texts went to the reporters before the one that raised; kept,
+    // they would reach those again with the next failure.
+    checkpoints.clear();
+    throw;
+  }
   // The normal exit flushes what the reporters left buffered.
   if (abortOnError) std::exit(1);
   checkpoints.clear();
@@ -88,6 +104,31 @@ namespace detail {
 const EscapedException* escapedException() noexcept {
   return reportedException;
 }
+
+namespace {
+
+/// The frame of one running test: its status, and the test it interrupts.
+class TestFrame {
+ public:
+  explicit TestFrame(std::string_view name);
+  TestFrame(const TestFrame&) = delete;
+  TestFrame& operator=(const TestFrame&) = delete;
+  ~TestFrame();
+
+  /// Announces the start of the test.
+  void start();
+  /// Turns an exception that escaped the body into a failure. When that
+  /// failure step raises in turn, ends the test first, then lets the new
+  /// exception go on.
+  void fail(const std::exception_ptr& escaped);
+  /// Sets the program result and announces the end of the test.
+  void end();
+
+ private:
+  std::string name_;
+  TestStatus status_ = TestStatus::OK;
+  TestStatus* interrupted_;
+};
 
 void enterSuite(std::string_view name) {
   testSuiteName = name;
@@ -117,17 +158,24 @@ TestFrame::~TestFrame() {
 }
 
 void TestFrame::fail(const std::exception_ptr& escaped) {
-  const runtime::Exception record = runtime::exceptionRecord(escaped);
-  checkpoint("Unhandled exception: " + record.msg + " [" + record.name + "]");
-  const EscapedException escapedRecord{record.name, record.msg};
-  reportedException = &escapedRecord;
   try {
-    reportFailure(runtime::getStackTrace(record));
-  } catch (...) {
+    const runtime::Exception record = runtime::exceptionRecord(escaped);
+    checkpoint("Unhandled exception: " + record.msg + " [" + record.name + "]");
+    const EscapedException escapedRecord{record.name, record.msg};
+    reportedException = &escapedRecord;
+    try {
+      reportFailure(runtime::getStackTrace(record));
+    } catch (...) {
+      reportedException = nullptr;
+      throw;
+    }
     reportedException = nullptr;
+  } catch (...) {
+    // The end of the test always runs: the result is set and the end announced.
+    status_ = TestStatus::FAILED;
+    end();
     throw;
   }
-  reportedException = nullptr;
 }
 
 void TestFrame::end() {
@@ -135,6 +183,33 @@ void TestFrame::end() {
   const TestResult result{testSuiteName, name_, status_};
   announce([&](OutputFormatter& f) { f.testEnded(result); });
   checkpoints.clear();
+}
+
+}  // namespace
+
+void runSuiteFrame(std::string_view name, BodyRef body) {
+  enterSuite(name);
+  try {
+    announceSuiteStarted(name);
+    body.run(body.body);
+  } catch (...) {
+    announceSuiteEnded();
+    throw;
+  }
+  announceSuiteEnded();
+}
+
+void runTestFrame(std::string_view name, BodyRef body) {
+  ensureInitialized();
+  if (!shouldRun(testSuiteName, name) || !runsHere(testSuiteName, name)) return;
+  TestFrame frame(name);
+  frame.start();
+  try {
+    body.run(body.body);
+  } catch (...) {
+    frame.fail(std::current_exception());
+  }
+  frame.end();
 }
 
 }  // namespace detail

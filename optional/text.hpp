@@ -326,7 +326,18 @@ struct BuiltinTypeName<std::string> {
   [[maybe_unused]] constexpr void optionsForEachField(const Type& self, auto&& visit) { \
     OPTIONS_DETAIL_FOR_EACH(OPTIONS_DETAIL_VISIT_FIELD, __VA_ARGS__)                    \
   }                                                                                     \
+  [[maybe_unused]] inline void optionsFieldsHaveTextForm(const Type& self) {            \
+    OPTIONS_DETAIL_FOR_EACH(OPTIONS_DETAIL_FIELD_HAS_TEXT, __VA_ARGS__)                 \
+  }                                                                                     \
   static_assert(true, "")
+
+// Checked in a function that is no template, so where the fields are
+// declared, rather than deep in the text form when it is first written.
+#define OPTIONS_DETAIL_FIELD_HAS_TEXT(field)                                    \
+  static_assert(::options::Quotable<std::remove_cvref_t<decltype(self.field)>>, \
+                "the field `" #field                                            \
+                "` has no text form: declare its type's fields "                \
+                "with OPTIONS_FIELDS, or specialise options::Quoted for it");
 
 #define OPTIONS_DETAIL_VISIT_FIELD(field) visit(#field, self.field);
 

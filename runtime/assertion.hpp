@@ -50,6 +50,3 @@ constexpr void assertion(bool holds, std::string_view condition, std::string_vie
 }
 
 }  // namespace runtime
-
-/// Asserts `cond`, showing it as written.
-#define RUNTIME_ASSERT(cond) ::runtime::assertion(static_cast<bool>(cond), #cond)

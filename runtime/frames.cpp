@@ -31,6 +31,7 @@ const Frame& frameAt(std::size_t i) noexcept {
 // program's routines are instrumented is up to the program's own build.
 extern "C" {
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* routine,
                                                                       void* callSite) {
   using runtime::chain;
@@ -44,6 +45,7 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* rout
     runtime::callDepthLimitReached();
 }
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 __attribute__((no_instrument_function)) void __cyg_profile_func_exit(void* /*routine*/,
                                                                      void* /*callSite*/) {
   if (runtime::depth > 0) --runtime::depth;

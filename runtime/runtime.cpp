@@ -4,6 +4,7 @@
 #include <new>
 
 #include "runtime/fatal.hpp"
+#include "runtime/frames.hpp"
 #include "runtime/symbolizer.hpp"
 #include "runtime/trace.hpp"
 
@@ -15,8 +16,9 @@ void startRuntime() {
   std::set_terminate(reportTermination);
   detail::installTraceTaker();
   // A report made later, from a signal handler perhaps, finds the debug
-  // information read.
-  detail::prepareSymbolizer();
+  // information read. A program whose routines are not instrumented has no
+  // frame here (its main would be one) and never will: nothing to read.
+  if (frameCount() > 0) detail::prepareSymbolizer();
 }
 
 }  // namespace runtime

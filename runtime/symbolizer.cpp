@@ -18,6 +18,7 @@
 // The C++ runtime's demangler that writes through a callback instead of
 // allocating (linked from libsupc++); 0 on success. `abi::__cxa_demangle`
 // allocates.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the C++ runtime's name
 extern "C" int __gcclibcxx_demangle_callback(const char* mangled,
                                              void (*output)(const char*, std::size_t, void*),
                                              void* opaque);
@@ -88,8 +89,8 @@ Range routineRange(const void* routine) {
 /// frame stands. Routines outside the chain (the runtime, the harness, the
 /// standard library) are passed over.
 struct Locator {
-  std::size_t unmatched;  ///< frames [0, unmatched) are still to be found
-  Range range;            ///< of frame unmatched - 1, once read
+  std::size_t unmatched = 0;  ///< frames [0, unmatched) are still to be found
+  Range range;                ///< of frame unmatched - 1, once read
   bool rangeRead = false;
 
   int see(std::uintptr_t address) {

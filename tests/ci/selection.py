@@ -10,8 +10,7 @@ import re
 import sys
 import tempfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "golden"))
-import golden  # noqa: E402
+import golden
 
 PROGRAM = "fixtures/ci"
 LISTED = [
