@@ -1,10 +1,10 @@
 #include "harness/run_state.hpp"
 
 #include <cerrno>
-#include <exception>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "harness/settings.hpp"
 #include "harness/terminal.hpp"
