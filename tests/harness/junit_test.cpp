@@ -1,9 +1,11 @@
-// XML escaping for the JUnit reporter: markup and bytes XML cannot hold.
+// The JUnit reporter: XML escaping, and where the report goes.
 #include "harness/junit.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "harness/settings.hpp"
 
 namespace {
 
@@ -26,6 +28,20 @@ TEST(XmlEscape, EscapesMarkupAndBytesXmlCannotHold) {
       {"\xed\xa0\x80", "\\xED\\xA0\\x80"},  // a surrogate
   };
   for (const auto& c : cases) EXPECT_EQ(unittest::xmlEscape(c.text), c.escaped) << c.text;
+}
+
+TEST(JUnitFilePath, AFolderGetsTheProgramsName) {
+  const std::string program = unittest::programName();
+  const struct {
+    std::string setting;
+    std::string path;
+  } cases[] = {
+      {"report.xml", "report.xml"},
+      {"out/report.xml", "out/report.xml"},
+      {"reports/", "reports/" + program + ".xml"},
+      {"/", "/" + program + ".xml"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unittest::junitFilePath(c.setting), c.path) << c.setting;
 }
 
 }  // namespace

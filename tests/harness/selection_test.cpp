@@ -101,6 +101,28 @@ TEST(FilterSet, SelectsAsOneOfItsFiltersWould) {
   EXPECT_FALSE(unittest::FilterSet{}.selects("s", "t")) << "no filter selects nothing";
 }
 
+// One line per test, read back by the CTest discovery: no byte that ends a
+// line, and the first "::" always ends the suite name.
+TEST(ListedName, EscapesWhatALineOrTheCutCannotCarry) {
+  const struct {
+    std::string_view suite;
+    std::string_view test;
+    std::string_view line;
+  } cases[] = {
+      {"options", "map", "options::map"},
+      {"options", "a*b::c", "options::a*b::c"},
+      {"a::b", "c", "a\\x3A\\x3Ab::c"},
+      {"s", "line\nbreak\r", "s::line\\x0Abreak\\x0D"},
+      {"s", "back\\slash", "s::back\\x5Cslash"},
+      {"s", std::string_view("nul\0\x7f", 5), "s::nul\\x00\\x7F"},
+      {"s", "semi;colon [bracket] caf\xc3\xa9", "s::semi;colon [bracket] caf\xc3\xa9"},
+      {"", "", "::"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(unittest::listedName(c.suite, c.test), c.line) << c.suite << " / " << c.test;
+  }
+}
+
 static_assert(glob("map", "map*"), "glob is usable at compile time");
 static_assert(!matchFilter("options", "some", "options::none"));
 
