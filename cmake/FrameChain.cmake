@@ -1,31 +1,20 @@
-# The frame chain: a debug build built with GCC records every active routine
-# of the program's own code, so that exceptions and fatal reports carry a call
-# trace. Other builds record no frames and pay nothing per call.
+# The frame chain: a debug build records every active routine of the
+# program's own code, so that exceptions and fatal reports carry a call trace
+# with the line each routine is at. Other builds record no frames and pay
+# nothing per call; their traces come from the unwinder.
 #
 # Instrumented are the program's routines, not the system headers nor the
 # runtime and the harness plumbing, so traces show the user's routines and
-# the library's. Names, files and lines are read from the debug information
-# with GCC's libbacktrace, only when a report is made.
+# the library's. Names, files and lines are read only when a trace is shown.
 
 set(OPTIONS_CALL_DEPTH_LIMIT 2000 CACHE STRING
   "Active routines allowed in a debug build before the process stops")
 
+# Both compilers' debug builds record frames: GCC with
+# -finstrument-functions, Clang with -finstrument-functions-after-inlining.
 set(OPTIONS_FRAME_CHAIN OFF)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Debug")
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libbacktrace.a
-    OUTPUT_VARIABLE OPTIONS_BACKTRACE_LIBRARY OUTPUT_STRIP_TRAILING_WHITESPACE)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include/backtrace.h
-    OUTPUT_VARIABLE backtrace_header OUTPUT_STRIP_TRAILING_WHITESPACE)
-  # The demangler without heap allocation, usable in a signal handler.
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libsupc++.a
-    OUTPUT_VARIABLE OPTIONS_SUPCXX_LIBRARY OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(IS_ABSOLUTE "${OPTIONS_BACKTRACE_LIBRARY}" AND IS_ABSOLUTE "${backtrace_header}"
-     AND IS_ABSOLUTE "${OPTIONS_SUPCXX_LIBRARY}")
-    set(OPTIONS_FRAME_CHAIN ON)
-    get_filename_component(OPTIONS_BACKTRACE_INCLUDE_DIR ${backtrace_header} DIRECTORY)
-  else()
-    message(WARNING "libbacktrace not found: call traces stay empty")
-  endif()
+if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$" AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(OPTIONS_FRAME_CHAIN ON)
 endif()
 
 # The instrumentation travels with the libraries (options_runtime links this
@@ -46,10 +35,17 @@ if(OPTIONS_FRAME_CHAIN)
   list(JOIN build_excluded "$<COMMA>" build_excluded)
   list(JOIN install_excluded "$<COMMA>" install_excluded)
   set(wanted "$<NOT:$<BOOL:$<TARGET_PROPERTY:OPTIONS_NO_FRAME_CHAIN>>>")
-  target_compile_options(options_frame_chain INTERFACE
-    "$<${wanted}:-finstrument-functions>"
-    "$<${wanted}:$<BUILD_INTERFACE:-finstrument-functions-exclude-file-list=${build_excluded}>>"
-    "$<${wanted}:$<INSTALL_INTERFACE:-finstrument-functions-exclude-file-list=${install_excluded}>>")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(options_frame_chain INTERFACE
+      "$<${wanted}:-finstrument-functions>"
+      "$<${wanted}:$<BUILD_INTERFACE:-finstrument-functions-exclude-file-list=${build_excluded}>>"
+      "$<${wanted}:$<INSTALL_INTERFACE:-finstrument-functions-exclude-file-list=${install_excluded}>>")
+  else()
+    # Clang has no exclusion list: the traces leave the standard library's,
+    # the runtime's and the harness's routines out by name.
+    target_compile_options(options_frame_chain INTERFACE
+      "$<${wanted}:-finstrument-functions-after-inlining>")
+  endif()
   # GNU ld points the debug ranges of every discarded copy of an inline
   # function at the kept copy; libbacktrace then often picks the wrong unit
   # and finds no line. lld leaves the discarded ranges empty.
