@@ -26,28 +26,45 @@ const Frame& frameAt(std::size_t i) noexcept {
 
 }  // namespace runtime
 
-#if defined(OPTIONS_FRAME_CHAIN)
-// The hooks that -finstrument-functions calls around every instrumented
-// routine; this file is not instrumented itself.
+// The hooks that -finstrument-functions (GCC) and
+// -finstrument-functions-after-inlining (Clang) call around every
+// instrumented routine; this file is not instrumented itself. Always built:
+// whether a program's routines are instrumented is up to its own build.
+//
+// GCC calls the exit hook also when an exception leaves a routine; Clang
+// does not. So each frame keeps the stack address of its entry hook, and
+// entering a routine first drops the frames at or below it, leaving one
+// those below it: a live caller always stands higher on the stack than its
+// callee.
 extern "C" {
 
 __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* routine,
                                                                       void* callSite) {
   using runtime::chain;
   using runtime::depth;
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   if (depth >= chain.size()) [[unlikely]] {
     ++depth;
     return;
   }
-  chain[depth++] = {routine, callSite};
+  while (depth > 0 && chain[depth - 1].stack <= here) [[unlikely]]-- depth;
+  chain[depth++] = {routine, callSite, here};
   if (depth == chain.size()) [[unlikely]]
     runtime::callDepthLimitReached();
 }
 
 __attribute__((no_instrument_function)) void __cyg_profile_func_exit(void* /*routine*/,
                                                                      void* /*callSite*/) {
-  if (runtime::depth > 0) --runtime::depth;
+  using runtime::chain;
+  using runtime::depth;
+  if (depth > chain.size()) [[unlikely]] {
+    --depth;
+    return;
+  }
+  // The frames of callees that an exception left, then the routine itself.
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  while (depth > 0 && chain[depth - 1].stack < here) [[unlikely]]-- depth;
+  if (depth > 0) --depth;
 }
 
 }  // extern "C"
-#endif

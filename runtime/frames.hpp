@@ -2,12 +2,13 @@
 // now, outermost first.
 //
 // A debug build compiles the program with entry and exit hooks, which push
-// and pop one `Frame` per call: two addresses, nothing else, so a call costs
+// and pop one `Frame` per call: three words, nothing else, so a call costs
 // little. Names, files and lines are looked up only when a report is made.
 // Other builds record no frames; the chain is then always empty.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #ifndef OPTIONS_CALL_DEPTH_LIMIT
 #define OPTIONS_CALL_DEPTH_LIMIT 2000
@@ -24,6 +25,7 @@ static_assert(callDepthLimit >= 128, "a trace shows up to 128 frames; the limit 
 struct Frame {
   const void* routine;   ///< its entry address
   const void* callSite;  ///< the return address into its caller
+  std::uintptr_t stack;  ///< the stack pointer at its entry hook
 };
 
 /// The number of active frames.

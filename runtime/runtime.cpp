@@ -4,17 +4,21 @@
 #include <new>
 
 #include "runtime/fatal.hpp"
-#include "runtime/symbolizer.hpp"
+#include "runtime/thrown.hpp"
+#include "runtime/trace.hpp"
 
 namespace runtime {
 
 void startRuntime() {
+  // Installed before the program's static initialisers already; again here
+  // in case one of them changed a handler.
   registerSignalHandler();
   std::set_new_handler(raiseOutOfMem);
   std::set_terminate(reportTermination);
-  // A report made later, from a signal handler perhaps, finds the debug
-  // information read.
-  detail::prepareSymbolizer();
+  detail::installTraceTaker();
+  // Nothing is read for traces now: they are named when first shown. The
+  // throw hook is linked through this reference.
+  (void)detail::throwHookActive();
 }
 
 }  // namespace runtime

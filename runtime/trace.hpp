@@ -105,4 +105,9 @@ void writeStackTrace();
 /// "Error: unhandled exception: <msg> [<name>]".
 void reportUnhandledError(const Exception& e);
 
+namespace detail {
+/// Makes every raise take the current call trace (`detail::traceTaker`).
+void installTraceTaker() noexcept;
+}  // namespace detail
+
 }  // namespace runtime

@@ -1,6 +1,6 @@
 // Real faults in an optimised build without the frame chain: a null
 // dereference and a stack overflow, which the handler reports from its
-// alternate stack.
+// alternate stack, with the trace that the unwinder finds.
 #include <sys/resource.h>
 
 #include <string_view>
@@ -30,6 +30,7 @@ int main(int argc, char* argv[]) {
   runtime::startRuntime();
   const std::string_view name = argc > 1 ? argv[1] : "";
   if (name == "null") return readNull();
-  if (name == "overflow") return overflowStack(0);
+  // Not a tail call: main stays on the stack, the trace's outermost frame.
+  if (name == "overflow") return overflowStack(0) + 1;
   return 0;
 }

@@ -63,9 +63,37 @@ def cases(frames):
     yield ["fatal", "pipe-at-exit"], NO_TRACE + SIGNALS[5][1], 1, b""
     if frames:
         yield ["fatal", "depth"], depth_trace() + DEPTH_MESSAGE, 1, b""
+
+def release_cases():
+    """Faults in an optimised program without the frame chain: the trace
+    comes from the unwinder, main outermost; the routines that inlining may
+    fold away are not required."""
     segv = SIGNALS[1][1]
-    yield ["crash_release", "null"], NO_TRACE + segv, 1, b""
-    yield ["crash_release", "overflow"], NO_TRACE + segv, 1, b""
+    yield ["crash_release", "null"], ["options"], False, segv
+    yield ["crash_release", "overflow"], ["options", "overflowStack"], True, segv
+
+
+def routines(trace_lines):
+    """The routine names of trace lines: after the 25-byte location column,
+    or after the one space that follows a longer location."""
+    names = []
+    for text in trace_lines:
+        location = text.split(" ", 1)[0]
+        names.append(text[25:] if len(location) < 25 else text[len(location) + 1:])
+    return names
+
+
+def release_failure(stderr, required, omits, message):
+    lines = stderr.splitlines(keepends=True)
+    if len(lines) < 3 or lines[0] != HEADER or lines[-1] != message:
+        return "not a trace followed by the message"
+    trace = [text.rstrip("\n") for text in lines[1:-1] if "calls omitted" not in text]
+    names = routines(trace)
+    if names[0] != required[0] or not all(name in names for name in required):
+        return f"routines {names[:3]}... lack {required}"
+    if omits != any("calls omitted" in text for text in lines):
+        return "omission line expected" if omits else "unexpected omission line"
+    return None
 
 
 def main():
@@ -75,15 +103,25 @@ def main():
     at_line = {name: number for name, (_, number) in golden.markers([FATAL]).items()}
     failed = 0
     for args, stderr, status, stdout in cases(frames):
-        program = build_dir / "fixtures" / "runtime" / args[0]
-        done = subprocess.run([str(program)] + args[1:], capture_output=True, timeout=60,
-                              stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin"})
-        actual = (done.stdout, done.stderr.decode(errors="backslashreplace"), done.returncode)
+        actual = run(build_dir, args)
         if actual != (stdout, stderr, status):
             failed += 1
             print(f"{' '.join(args)}: expected {(stdout, stderr, status)!r}\n"
                   f"{' ' * len(' '.join(args))}  actual   {actual!r}")
+    for args, required, omits, message in release_cases():
+        stdout, stderr, status = run(build_dir, args)
+        problem = release_failure(stderr, required, omits, message)
+        if problem or status != 1 or stdout:
+            failed += 1
+            print(f"{' '.join(args)}: {problem or 'status or output'}; status {status}\n{stderr}")
     return 1 if failed else 0
+
+
+def run(build_dir, args):
+    program = build_dir / "fixtures" / "runtime" / args[0]
+    done = subprocess.run([str(program)] + args[1:], capture_output=True, timeout=60,
+                          stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin"})
+    return done.stdout, done.stderr.decode(errors="backslashreplace"), done.returncode
 
 
 if __name__ == "__main__":

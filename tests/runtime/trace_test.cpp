@@ -78,12 +78,11 @@ TEST(CurrentTrace, NoFrame) {
   EXPECT_EQ(text, "No stack traceback available\n");
 }
 
-TEST(CurrentTrace, FixedTextIsCutAtItsCapacity) {
+TEST(CurrentTrace, FixedTextIsCutAtItsCapacityWithAMark) {
   char buffer[40];
   runtime::FixedText text(buffer, sizeof buffer);
   runtime::appendCurrentTrace(text, 3, syntheticFrame);
-  EXPECT_EQ(text.view(),
-            std::string_view("Traceback (most recent call last)\nf.cpp(1)").substr(0, 40));
+  EXPECT_EQ(text.view(), "Traceback (most recent call last)\nf.c...");
 }
 
 TEST(StackTrace, OfAnException) {
