@@ -290,47 +290,114 @@ NamedTrace nameChain(const RawTraceView& raw) {
   return named;
 }
 
-/// The routines at one stack address, innermost first.
-std::vector<TraceEntry> entriesAt(std::uintptr_t address) {
-  std::vector<TraceEntry> entries;
-  for (Place& place : placesAt(address)) {
-    if (place.procname.empty()) place.procname = routineName(address);
-    entries.push_back({std::move(place.procname), place.line, std::move(place.filename)});
+/// One routine of the machine stack, named.
+struct StackEntry {
+  TraceEntry entry;
+  bool described;  ///< by debug information, which shows inlined routines too
+};
+
+/// The runtime's and the harness's own files, here or installed.
+bool isPlumbingFile(std::string_view file) {
+  for (const std::string_view folder : {"runtime/", "harness/"}) {
+    for (const std::string_view prefix : {"", "options/"}) {
+      if (file.starts_with(std::string(prefix) + std::string(folder))) return true;
+    }
+    for (const std::string_view within : {"/include/", "/options/"}) {
+      if (file.find(std::string(within) + std::string(folder)) != std::string_view::npos)
+        return true;
+    }
   }
-  if (entries.empty()) entries.push_back({routineName(address), 0, {}});
-  if (entries.back().filename.empty()) entries.back().filename = moduleSymbol(address).module;
+  return false;
+}
+
+/// The routines at one stack address, innermost first.
+std::vector<StackEntry> entriesAt(std::uintptr_t address) {
+  std::vector<StackEntry> entries;
+  for (Place& place : placesAt(address)) {
+    const bool described = !place.filename.empty();
+    entries.push_back(
+        {{std::move(place.procname), place.line, std::move(place.filename)}, described});
+  }
+  if (entries.empty()) entries.push_back({{{}, 0, {}}, false});
+  // The routine whose code it is: its symbol names it fully, where debug
+  // information may give its bare name.
+  TraceEntry& outermost = entries.back().entry;
+  outermost.procname = routineName(address);
+  if (outermost.filename.empty()) outermost.filename = moduleSymbol(address).module;
   return entries;
 }
 
-/// Names the machine stack: from the raise inward of the runtime's own
-/// routines out to the program's top-level body. The standard library's
-/// routines show where it raised, not where it merely passes a call on.
-NamedTrace nameStack(const RawTraceView& raw) {
-  std::vector<TraceEntry> inward;  // innermost first
-  std::size_t gapAt = 0;
-  bool atRaise = true;
-  bool reachedMain = false;
-  const auto see = [&](std::uintptr_t address) {
-    for (TraceEntry& entry : entriesAt(address)) {
-      if (reachedMain) return;
-      if (isPlumbing(entry.procname)) continue;
-      const bool standard = isStandardLibrary(entry.procname);
-      if (standard && !atRaise) continue;
-      atRaise = atRaise && standard;
-      reachedMain = entry.procname == mainName;
-      inward.push_back(std::move(entry));
+/// Routines that run before `main` or after it: static initialisers, the exit.
+bool outsideMain(std::string_view name) {
+  return name == "exit" || startsWithAny(name, {"_GLOBAL__sub_I_", "__static_initialization"});
+}
+
+/// The C library's start of a program, outside `main`.
+bool isProgramStart(const TraceEntry& entry) {
+  return entry.procname == "_start" || entry.procname.starts_with("__libc_start") ||
+         (entry.procname.starts_with("0x") && entry.filename.starts_with("libc."));
+}
+
+/// The machine stack's routines, innermost first, from the raise to `main`
+/// or the program's start; false when they run outside `main`.
+class StackReader {
+ public:
+  void see(std::uintptr_t address) {
+    for (StackEntry& found : entriesAt(address)) {
+      if (reachedMain_) return;
+      const std::string_view name = found.entry.procname;
+      outside_ = outside_ || outsideMain(name);
+      // The raise's own routines; the harness's, where debug information
+      // shows the user's routines that were inlined into them.
+      if (name.starts_with("runtime::") || name.starts_with("__cxa_throw")) continue;
+      if (found.described && (isPlumbing(name) || isPlumbingFile(found.entry.filename))) continue;
+      // The standard library's routines show where it raised, not where it
+      // merely passes a call on.
+      const bool standard = isStandardLibrary(name);
+      if (standard && !atRaise_) continue;
+      atRaise_ = atRaise_ && standard;
+      reachedMain_ = name == mainName;
+      inward_.push_back(std::move(found.entry));
     }
-  };
-  for (const std::uintptr_t address : raw.inner()) see(address);
-  gapAt = inward.size();
-  for (const std::uintptr_t address : raw.outer()) see(address);
+  }
+
+  [[nodiscard]] std::size_t size() const { return inward_.size(); }
+
+  /// The routines, innermost first, with `main` outermost; empty outside it.
+  std::vector<TraceEntry> finish() {
+    if (outside_) return {};
+    if (!reachedMain_) {
+      // `main` called its last routine in its place (a tail call): it is
+      // active all the same, the outermost routine.
+      while (!inward_.empty() && isProgramStart(inward_.back())) inward_.pop_back();
+      if (inward_.empty()) return {};
+      inward_.push_back({std::string(mainName), 0, inward_.back().filename});
+    }
+    return std::move(inward_);
+  }
+
+ private:
+  std::vector<TraceEntry> inward_;
+  bool atRaise_ = true;
+  bool reachedMain_ = false;
+  bool outside_ = false;
+};
+
+/// Names the machine stack: from the raise inward of the runtime's own
+/// routines out to the program's top-level body.
+NamedTrace nameStack(const RawTraceView& raw) {
+  StackReader reader;
+  for (const std::uintptr_t address : raw.inner()) reader.see(address);
+  const std::size_t innerNamed = reader.size();
+  for (const std::uintptr_t address : raw.outer()) reader.see(address);
+  std::vector<TraceEntry> inward = reader.finish();
   NamedTrace named;
-  if (!reachedMain) return named;
   named.gap = raw.total() - raw.inner().size() - raw.outer().size();
-  named.gapAt = inward.size() - gapAt;
+  named.gapAt = inward.size() > innerNamed ? inward.size() - innerNamed : 0;
+  if (inward.empty()) named.gap = 0;
+  if (named.gap == 0) named.gapAt = 0;
   named.entries.assign(std::make_move_iterator(inward.rbegin()),
                        std::make_move_iterator(inward.rend()));
-  if (named.gap == 0) named.gapAt = 0;
   return named;
 }
 

@@ -52,9 +52,9 @@ def depth_trace():
 def cases(frames):
     signal_at = [("send-call", "(anonymous namespace)::runCase"),
                  ("raise", "(anonymous namespace)::sendSignal")]
-    trace = fatal_trace(signal_at) if frames else NO_TRACE
-    for name, message in SIGNALS:
-        yield ["fatal", name], trace + message, 1, b""
+    if frames:
+        for name, message in SIGNALS:
+            yield ["fatal", name], fatal_trace(signal_at) + message, 1, b""
     # Not handled: the default action, a stop by the signal.
     yield ["fatal", "SIGTERM"], "", -15, b""
     yield ["fatal", "SIGBUS"], "", -7, b""
@@ -64,10 +64,13 @@ def cases(frames):
     if frames:
         yield ["fatal", "depth"], depth_trace() + DEPTH_MESSAGE, 1, b""
 
-def release_cases():
+def release_cases(frames):
     """Faults in an optimised program without the frame chain: the trace
     comes from the unwinder, main outermost; the routines that inlining may
     fold away are not required."""
+    if not frames:
+        for name, message in SIGNALS:
+            yield ["fatal", name], ["options"], False, message
     segv = SIGNALS[1][1]
     yield ["crash_release", "null"], ["options"], False, segv
     yield ["crash_release", "overflow"], ["options", "overflowStack"], True, segv
@@ -89,7 +92,7 @@ def release_failure(stderr, required, omits, message):
         return "not a trace followed by the message"
     trace = [text.rstrip("\n") for text in lines[1:-1] if "calls omitted" not in text]
     names = routines(trace)
-    if names[0] != required[0] or not all(name in names for name in required):
+    if names[0] != required[0] or not all(any(n.endswith(r) for n in names) for r in required):
         return f"routines {names[:3]}... lack {required}"
     if omits != any("calls omitted" in text for text in lines):
         return "omission line expected" if omits else "unexpected omission line"
@@ -108,7 +111,7 @@ def main():
             failed += 1
             print(f"{' '.join(args)}: expected {(stdout, stderr, status)!r}\n"
                   f"{' ' * len(' '.join(args))}  actual   {actual!r}")
-    for args, required, omits, message in release_cases():
+    for args, required, omits, message in release_cases(frames):
         stdout, stderr, status = run(build_dir, args)
         problem = release_failure(stderr, required, omits, message)
         if problem or status != 1 or stdout:
