@@ -35,17 +35,17 @@ if(OPTIONS_FRAME_CHAIN)
   list(JOIN build_excluded "$<COMMA>" build_excluded)
   list(JOIN install_excluded "$<COMMA>" install_excluded)
   set(wanted "$<NOT:$<BOOL:$<TARGET_PROPERTY:OPTIONS_NO_FRAME_CHAIN>>>")
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(options_frame_chain INTERFACE
-      "$<${wanted}:-finstrument-functions>"
-      "$<${wanted}:$<BUILD_INTERFACE:-finstrument-functions-exclude-file-list=${build_excluded}>>"
-      "$<${wanted}:$<INSTALL_INTERFACE:-finstrument-functions-exclude-file-list=${install_excluded}>>")
-  else()
-    # Clang has no exclusion list: the traces leave the standard library's,
-    # the runtime's and the harness's routines out by name.
-    target_compile_options(options_frame_chain INTERFACE
-      "$<${wanted}:-finstrument-functions-after-inlining>")
-  endif()
+  # Chosen by the compiler of the target that is built, which may not be
+  # the one that built the libraries. Clang has no exclusion list: traces
+  # leave the standard library's, the runtime's and the harness's routines
+  # out by name.
+  set(gnu "$<AND:${wanted},$<CXX_COMPILER_ID:GNU>>")
+  set(clang "$<AND:${wanted},$<CXX_COMPILER_ID:Clang>>")
+  target_compile_options(options_frame_chain INTERFACE
+    "$<${gnu}:-finstrument-functions>"
+    "$<${gnu}:$<BUILD_INTERFACE:-finstrument-functions-exclude-file-list=${build_excluded}>>"
+    "$<${gnu}:$<INSTALL_INTERFACE:-finstrument-functions-exclude-file-list=${install_excluded}>>"
+    "$<${clang}:-finstrument-functions-after-inlining>")
   # GNU ld points the debug ranges of every discarded copy of an inline
   # function at the kept copy; libbacktrace then often picks the wrong unit
   # and finds no line. lld leaves the discarded ranges empty.
