@@ -119,6 +119,10 @@ TEST(RoutineName, QualifiedWithoutSignature) {
       {"ns::apply<std::function<void ()> >(std::function<void ()>)",
        "ns::apply<std::function<void ()> >"},
       {"ns::map<f()::{lambda(int)#1}>(f()::{lambda(int)#1})", "ns::map<f::{lambda}>"},
+      // Clang's lambdas in functions that are not inline
+      {"(anonymous namespace)::run()::$_0::operator()() const",
+       "(anonymous namespace)::run::{lambda}"},
+      {"f()::$_12::operator()() const::{lambda()#1}::operator()() const", "f::{lambda}::{lambda}"},
   };
   for (const auto& c : cases) {
     char buffer[256];
