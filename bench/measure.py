@@ -21,6 +21,8 @@ import tempfile
 import time
 from pathlib import Path
 
+import generate
+
 REPO = Path(__file__).resolve().parent.parent
 
 
@@ -82,11 +84,25 @@ def inner_wall(command, runs):
 class Results:
     def __init__(self):
         self.rows = []
+        self.goals = []
 
     def add(self, bench, case, variant, metric, value, unit, base=None, ratio=None):
         self.rows.append({"benchmark": bench, "case": case, "variant": variant,
                           "metric": metric, "value": value, "unit": unit,
                           "ratio_to": base or ""})
+
+    def goal(self, what, value, limit, below=False):
+        """A figure and its goal: at most `limit`, or under it with `below`."""
+        met = value < limit if below else value <= limit
+        self.goals.append({"goal": what, "value": value,
+                           "limit": f"{'<' if below else '<='} {fmt(limit)}",
+                           "met": "yes" if met else "NO"})
+        return met
+
+    def print_goals(self):
+        table("Goals: each figure above that has one",
+              ["goal", "measured", "limit", "met"],
+              [[g["goal"], fmt(g["value"]), g["limit"], g["met"]] for g in self.goals])
 
 
 def ratio(a, b):
@@ -110,38 +126,61 @@ def table(title, header, rows):
                         for i, (c, w) in enumerate(zip(row, widths))))
 
 
-# 1. Option at run time.
+# 1. Option at run time. Each row: its label, our workload, the std::optional
+# one and the hand-written one (None where there is none), the peer that the
+# goal compares with, and the goal.
+OPTION_ROWS = [
+    ("build and query", "oursBuild", "stdBuild", "rawBuild", "std", 1.0),
+    ("map, filter, flatMap (std chained)", "oursChain", "stdChain", "rawChain", "std", 1.1),
+    ("map, filter, flatMap (std with ifs)", "oursChain", "stdIfChain", "rawChain", None, None),
+    ("`==` and `get` with a default", "oursEqual", "stdEqual", "rawEqual", "std", 1.0),
+    ("`some` + `get` of a pointer", "oursPointer", "stdPointer", "rawPointer", "raw", 1.1),
+    ("pointer chain (std chained)", "oursPointerChain", "stdPointerChain", "rawPointerChain",
+     "std", 1.1),
+    ("quoted text of a string, per byte", "oursQuote", None, "rawQuote", "raw", 1.0),
+]
+
+
 def bench_option(build, args, results):
     program = str(build / "option_bench")
     n, seed = args.values, args.seed
+    ir, ns = {}, {}
+
+    def measure(name):
+        if name and name not in ir:
+            ir[name] = callgrind([program, name, str(n), str(seed)], toggle=name) / n
+            ns[name] = inner_wall([program, name, str(n), str(seed)], args.runs) / n
+        return (ir[name], ns[name]) if name else (None, None)
+
     rows = []
-    for workload in ("Build", "Chain", "Equal"):
-        ir = {}
-        ns = {}
+    for label, ours, std, raw, peer, limit in OPTION_ROWS:
+        figures = {"ours": measure(ours), "std": measure(std), "raw": measure(raw)}
+        row = [label]
         for variant in ("ours", "std", "raw"):
-            name = variant + workload
-            ir[variant] = callgrind([program, name, str(n), str(seed)], toggle=name) / n
-            times = []
-            for _ in range(args.runs):
-                out = subprocess.run([program, name, str(n), str(seed)], check=True,
-                                     capture_output=True, text=True)
-                times.append(int(out.stderr.split()[0]))
-            ns[variant] = statistics.median(times) / n
-            results.add("option", workload, variant, "instructions per element", ir[variant],
-                        "Ir")
-            results.add("option", workload, variant, "wall time per element", ns[variant], "ns")
-        for peer in ("std", "raw"):
-            results.add("option", workload, "ours", "instructions per element",
-                        ratio(ir["ours"], ir[peer]), "x", peer, True)
-            results.add("option", workload, "ours", "wall time per element",
-                        ratio(ns["ours"], ns[peer]), "x", peer, True)
-        rows.append([workload, fmt(ir["ours"]), fmt(ir["std"]), fmt(ir["raw"]),
-                     fmt(ratio(ir["ours"], ir["std"])), fmt(ratio(ir["ours"], ir["raw"])),
-                     fmt(ns["ours"]), fmt(ns["std"]), fmt(ns["raw"]),
-                     fmt(ratio(ns["ours"], ns["std"])), fmt(ratio(ns["ours"], ns["raw"]))])
-    table(f"1. Option at run time (Release, {n} values): instructions and ns per element",
-          ["workload", "Ir ours", "Ir std", "Ir raw", "ours/std", "ours/raw",
-           "ns ours", "ns std", "ns raw", "ours/std", "ours/raw"], rows)
+            value = figures[variant][0]
+            row.append("" if value is None else fmt(value))
+            if value is not None:
+                results.add("option", label, variant, "instructions per element", value, "Ir")
+                results.add("option", label, variant, "wall time per element",
+                            figures[variant][1], "ns")
+        for other in ("std", "raw"):
+            value = figures[other][0]
+            r = None if value is None else ratio(figures["ours"][0], value)
+            row.append("" if r is None else fmt(r))
+            if r is not None:
+                results.add("option", label, "ours", "instructions per element", r, "x", other,
+                            True)
+        for other in ("std", "raw"):
+            value = figures[other][1]
+            row.append("" if value is None else fmt(ratio(figures["ours"][1], value)))
+        if peer:
+            results.goal(f"Option: {label}, Ir ours/{peer}",
+                         ratio(figures["ours"][0], figures[peer][0]), limit)
+        rows.append(row)
+    table(f"1. Option at run time (Release, {read_config(build)['compiler']}, {n} values): "
+          "instructions and wall time per element",
+          ["workload", "Ir ours", "Ir std", "Ir raw", "ours/std", "ours/raw", "ns ours/std",
+           "ns ours/raw"], rows)
 
     sizes = subprocess.run([program, "sizes"], check=True, capture_output=True,
                            text=True).stdout.split()
@@ -198,6 +237,10 @@ def bench_checks(builds, args, results):
                             harness, True)
                 results.add("passing check", kind, "ours", "wall time per check", r_ns, "x",
                             harness, True)
+                results.goal(f"a passing check, {kind}, Ir ours/{HARNESS_NAMES[harness]}", r_ir,
+                             1.0, below=True)
+            else:
+                results.goal(f"a passing check, {kind}, allocations (ours)", allocations, 0)
             rows.append([kind, HARNESS_NAMES[harness], fmt(per_check),
                          "" if harness == "ours" else fmt(r_ir), fmt(allocations), fmt(ns),
                          "" if harness == "ours" else fmt(r_ns)])
@@ -208,91 +251,92 @@ def bench_checks(builds, args, results):
           rows)
 
 
-# 3. Compile time.
+# 3. Compile time: the harness's header with one check, and a translation
+# unit of 50 tests of 20 checks, compiled in turns (every harness once, then
+# again), so that a change of the machine's load falls on all of them.
 TESTS, CHECKS = 50, 20
 
 
-def generated_source(harness, with_checks):
-    head = {
-        "ours": '#include <cstdint>\n\n#include "harness/unittest.hpp"\n',
-        "doctest": "#include <doctest/doctest.h>\n\n#include <cstdint>\n",
-        "catch2": "#include <catch2/catch.hpp>\n#include <cstdint>\n",
-        "gtest": "#include <gtest/gtest.h>\n\n#include <cstdint>\n",
-    }[harness]
-    if not with_checks:
-        return head
-    lines = [head, "volatile std::int64_t source = 1;\n"]
-    if harness == "ours":
-        lines.append("void runGenerated() {\n  unittest::runSuite(\"generated\", [] {\n")
-    for t in range(TESTS):
-        if harness == "ours":
-            lines.append(f'    unittest::runTest("test {t}", [] {{\n')
-        elif harness == "gtest":
-            lines.append(f"TEST(Generated, Test{t}) {{\n")
-        else:
-            lines.append(f'TEST_CASE("test {t}") {{\n')
-        lines.append("  const std::int64_t x = source;\n")
-        for c in range(CHECKS):
-            k = t * CHECKS + c
-            if harness == "gtest":
-                lines.append(f"  EXPECT_EQ(x + {k}, {k} + x);\n")
-            else:
-                lines.append(f"  CHECK(x + {k} == {k} + x);\n")
-        lines.append("    });\n" if harness == "ours" else "}\n")
-    if harness == "ours":
-        lines.append("  });\n}\n")
-    return "".join(lines)
-
-
 def compile_sources(out, harnesses):
-    """Writes the generated translation units; returns {harness: (header, checks)}."""
+    """Writes the generated translation units; returns {harness: (one check, checks)}."""
     directory = out / "compile"
     directory.mkdir(parents=True, exist_ok=True)
     sources = {}
     for harness in harnesses:
-        pair = []
-        for with_checks in (False, True):
-            path = directory / f"{harness}_{'checks' if with_checks else 'header'}.cpp"
-            path.write_text(generated_source(harness, with_checks))
-            pair.append(path)
-        sources[harness] = tuple(pair)
+        one = directory / f"{harness}_one_check.cpp"
+        one.write_text(generate.header_and_checks(harness, 1))
+        many = directory / f"{harness}_checks.cpp"
+        many.write_text(generate.source(harness, TESTS, CHECKS))
+        sources[harness] = (one, many)
     return sources
 
 
-def compile_command(source, compiler):
+def compile_command(source, compiler, optimisation="-O0"):
     # The same debug flags for every harness.
-    return [compiler, "-std=c++20", "-O0", "-g", "-Wall", "-Wextra", "-Wpedantic",
+    return [compiler, "-std=c++20", optimisation, "-g", "-Wall", "-Wextra", "-Wpedantic",
             f"-I{REPO}", "-c", str(source), "-o", os.devnull]
+
+
+def compile_in_turns(commands, runs):
+    """{key: (median seconds, largest resident size in MB)} of `commands`
+    ({key: command}), run in turns."""
+    times = {key: [] for key in commands}
+    memory = {key: 0.0 for key in commands}
+    for _ in range(runs):
+        for key, command in commands.items():
+            seconds, megabytes = timed_child(command)
+            times[key].append(seconds)
+            memory[key] = max(memory[key], megabytes)
+    return {key: (statistics.median(times[key]), memory[key]) for key in commands}
+
+
+def timed_child(command):
+    """Wall time in seconds and peak resident size in MB of one run."""
+    start = time.perf_counter()
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        raise subprocess.CalledProcessError(child.returncode, command)
+    return time.perf_counter() - start, usage.ru_maxrss / 1024
 
 
 def bench_compile(out, harnesses, args, results):
     sources = compile_sources(out, harnesses)
+    commands = {}
+    for harness, (one, many) in sources.items():
+        commands[(harness, 0)] = compile_command(one, args.cxx)
+        commands[(harness, 1)] = compile_command(many, args.cxx)
+    measured = compile_in_turns(commands, args.compile_runs)
     figures = {}
-    for harness, (header, checks) in sources.items():
-        t_header = wall(compile_command(header, args.cxx), args.compile_runs)
-        t_checks = wall(compile_command(checks, args.cxx), args.compile_runs)
-        figures[harness] = (t_header, t_checks, t_checks - t_header)
-        results.add("compile", "header alone", harness, "compile time", t_header, "s")
-        results.add("compile", "1000 checks", harness, "compile time", t_checks, "s")
-        results.add("compile", "1000 checks minus header", harness, "compile time",
-                    t_checks - t_header, "s")
+    for harness in sources:
+        t_one, t_many = measured[(harness, 0)][0], measured[(harness, 1)][0]
+        figures[harness] = (t_one, t_many, t_many - t_one)
+        results.add("compile", "header and one check", harness, "compile time", t_one, "s")
+        results.add("compile", "1000 checks", harness, "compile time", t_many, "s")
+        results.add("compile", "1000 checks minus one", harness, "compile time", t_many - t_one,
+                    "s")
     ours = figures.get("ours")
     rows = []
-    for harness, (t_header, t_checks, t_delta) in figures.items():
-        r = ["", "", ""] if harness == "ours" or not ours else [
-            fmt(ratio(ours[0], t_header)), fmt(ratio(ours[1], t_checks)),
-            fmt(ratio(ours[2], t_delta))]
+    for harness, values in figures.items():
+        r = [ratio(ours[i], values[i]) if ours else float("nan") for i in range(3)]
         if harness != "ours" and ours:
-            for case, i in (("header alone", 0), ("1000 checks", 1),
-                            ("1000 checks minus header", 2)):
-                results.add("compile", case, "ours", "compile time",
-                            ratio(ours[i], figures[harness][i]), "x", harness, True)
-        rows.append([HARNESS_NAMES[harness], fmt(t_header), r[0], fmt(t_checks), r[1],
-                     fmt(t_delta), r[2]])
-    table(f"3. Compile time ({args.cxx} -O0 -g, seconds, median of {args.compile_runs}; "
+            for case, i in (("header and one check", 0), ("1000 checks", 1),
+                            ("1000 checks minus one", 2)):
+                results.add("compile", case, "ours", "compile time", r[i], "x", harness, True)
+            if harness == "doctest":
+                results.goal("compile -O0: header and one check, ours/doctest", r[0], 1.5)
+                results.goal("compile -O0: TU of 1000 checks, ours/doctest", r[1], 0.9)
+            else:
+                results.goal(f"compile -O0: TU of 1000 checks, ours/{HARNESS_NAMES[harness]}",
+                             r[1], 1.0, below=True)
+        cells = [""] * 3 if harness == "ours" else [fmt(x) for x in r]
+        rows.append([HARNESS_NAMES[harness], fmt(values[0]), cells[0], fmt(values[1]), cells[1],
+                     fmt(values[2]), cells[2]])
+    table(f"3. Compile time ({args.cxx} -O0 -g, seconds, median of {args.compile_runs} in turns; "
           f"{TESTS} tests x {CHECKS} checks)",
-          ["harness", "header", "ours/peer", "TU 1000 checks", "ours/peer", "checks only",
-           "ours/peer"], rows)
+          ["harness", "header + 1 check", "ours/peer", "TU 1000 checks", "ours/peer",
+           "the checks alone", "ours/peer"], rows)
 
 
 # 4. The frame chain.
@@ -319,6 +363,7 @@ def bench_frame_chain(build, args, results):
                 True)
     results.add("frame chain", "calls", "on", "wall time", ratio(t_on, t_off), "x", "off", True)
     results.add("frame chain", "calls", "on", "hooks from the runtime", int(hooks), "bool")
+    results.goal("the frame chain's added Ir per call (31.9 before)", per_call, 31.9)
     table(f"4. The frame chain (Debug, {calls} calls; frame chain "
           f"{'built' if config['frame_chain'] == 'ON' else 'NOT built'}; hooks "
           f"{'from the runtime' if hooks else 'NOT from the runtime (C library no-ops)'})",
@@ -346,11 +391,254 @@ def bench_program(build, args, results):
     results.add("program", "whole run", "noop", "wall time", t_noop, "s")
     results.add("program", "whole run", "options", "wall time", ratio(t_program, t_noop), "x",
                 "noop", True)
+    results.goal("the self-check program's whole run (Debug), wall time / no-op",
+                 ratio(t_program, t_noop), 3.0)
     table(f"5. The self-check program (Debug, exit status {status}) against a process that does "
           "nothing",
           ["", "Ir options", "Ir nothing", "ratio", "ms options", "ms nothing", "ratio"],
           [["whole run", ir_program, ir_noop, fmt(ratio(ir_program, ir_noop)),
             fmt(t_program * 1e3), fmt(t_noop * 1e3), fmt(ratio(t_program, t_noop))]])
+
+
+# 6. Traces: start-up, a raise, against the same in Release or a no-op.
+def bench_traces(debug, release, generated_debug, args, results):
+    env = dict(os.environ, ZUTTEST_NO_COLOR="1")
+    program, noop = read_config(debug)["program"], str(debug / "noop")
+    rows = []
+    # A test program that selects no test, against a program that does nothing.
+    start_ir = callgrind_status([program, "nosuch"], env)
+    noop_ir = callgrind([noop], env=env)
+    start_wall = wall_status([program, "nosuch"], args.program_runs, env)
+    noop_wall = wall([noop], args.program_runs, env)
+    results.add("traces", "start-up", "options nosuch", "instructions", start_ir, "Ir")
+    results.add("traces", "start-up", "options nosuch", "wall time", start_wall, "s")
+    results.add("traces", "start-up", "options nosuch", "wall time",
+                ratio(start_wall, noop_wall), "x", "noop", True)
+    results.goal("start-up of a Debug test program selecting no test, wall time / no-op",
+                 ratio(start_wall, noop_wall), 2.0)
+    rows.append(["start-up, no test selected (Debug)", fmt(start_ir), fmt(noop_ir),
+                 fmt(ratio(start_ir, noop_ir)), fmt(start_wall * 1e3), fmt(noop_wall * 1e3),
+                 fmt(ratio(start_wall, noop_wall))])
+    # The same start-up with much more debug information.
+    if generated_debug:
+        big_ir = callgrind_status([str(generated_debug), "nosuch"], env)
+        big_wall = wall_status([str(generated_debug), "nosuch"], args.program_runs, env)
+        extra = (debug_info_bytes(generated_debug) - debug_info_bytes(Path(program))) / 1e6
+        results.add("traces", "start-up with more debug information", generated_debug.name,
+                    "instructions", big_ir, "Ir")
+        results.add("traces", "start-up with more debug information", generated_debug.name,
+                    "instructions", ratio(big_ir, start_ir), "x", "options nosuch", True)
+        results.goal(f"start-up with {extra:.1f} MB more debug information, Ir / the self-check's",
+                     ratio(big_ir, start_ir), 1.1)
+        rows.append([f"the same, {extra:.1f} MB more debug information", fmt(big_ir),
+                     fmt(start_ir), fmt(ratio(big_ir, start_ir)), fmt(big_wall * 1e3),
+                     fmt(start_wall * 1e3), fmt(ratio(big_wall, start_wall))])
+    # One raise at depth 20, caught: the difference of two counts.
+    few, many = args.raises, 2 * args.raises
+    per_raise = {}
+    for build in (debug, release):
+        command = [str(build / "raise_depth")]
+        per_raise[build.name] = (
+            (callgrind(command + [str(many)]) - callgrind(command + [str(few)])) / (many - few),
+            (wall(command + [str(many)], args.runs) - wall(command + [str(few)], args.runs)) /
+            (many - few))
+        results.add("traces", "raise at depth 20", build.name, "instructions per raise",
+                    per_raise[build.name][0], "Ir")
+    ir_ratio = ratio(per_raise["debug"][0], per_raise["release"][0])
+    results.add("traces", "raise at depth 20", "debug", "instructions per raise", ir_ratio, "x",
+                "release", True)
+    results.goal("a raise at depth 20, Debug / Release (Ir)", ir_ratio, 2.0)
+    rows.append(["a raise at depth 20, Debug / Release", fmt(per_raise["debug"][0]),
+                 fmt(per_raise["release"][0]), fmt(ir_ratio), fmt(per_raise["debug"][1] * 1e6),
+                 fmt(per_raise["release"][1] * 1e6),
+                 fmt(ratio(per_raise["debug"][1], per_raise["release"][1]))])
+    table("6. Traces (Ir and ms; the raise in Ir and us per raise)",
+          ["", "Ir", "Ir baseline", "ratio", "time", "time baseline", "ratio"], rows)
+
+
+def debug_info_bytes(program):
+    """The size of a program's .debug_* sections."""
+    return sum(size for name, size in section_sizes(program).items()
+               if name.startswith(".debug_"))
+
+
+def section_sizes(program):
+    out = subprocess.run(["readelf", "-S", "-W", str(program)], check=True, capture_output=True,
+                         text=True).stdout
+    sizes = {}
+    for line in out.splitlines():
+        fields = line.replace("[ ", "[").split()
+        if len(fields) > 6 and fields[0].startswith("[") and fields[1].startswith("."):
+            sizes[fields[1]] = int(fields[5], 16)
+    return sizes
+
+
+def relocation_count(program):
+    out = subprocess.run(["readelf", "-r", "-W", str(program)], check=True, capture_output=True,
+                         text=True).stdout
+    return sum(int(line.split(" contains ")[1].split()[0]) for line in out.splitlines()
+               if " contains " in line)
+
+
+# The sections that hold a program's fixed data, relocation records included.
+DATA_SECTIONS = (".rodata", ".data.rel.ro", ".data", ".rela.dyn")
+
+
+def fixed_data(program):
+    sizes = section_sizes(program)
+    return sum(sizes.get(name, 0) for name in DATA_SECTIONS)
+
+
+# 7. Generated programs: tests of 10 checks at scale.
+SCALE_CHECKS = 10
+
+
+def generated_sizes(size):
+    return [1000] if size == "small" else [1000, 10000]
+
+
+def write_generated(out, harnesses, size):
+    """Writes the generated programs' sources; returns their directory."""
+    directory = out / "generated"
+    directory.mkdir(parents=True, exist_ok=True)
+    wanted = {}
+    for harness in ("ours", "doctest"):
+        if harness not in harnesses:
+            continue
+        for checks in (1000, 2000):
+            wanted[f"{harness}_relocations_{checks}"] = generate.source(
+                harness, checks // SCALE_CHECKS, SCALE_CHECKS, program=True)
+        for tests in generated_sizes(size):
+            wanted[f"{harness}_tests_{tests}"] = generate.source(harness, tests, SCALE_CHECKS,
+                                                                 program=True)
+    for name, text in wanted.items():
+        path = directory / f"{name}.cpp"
+        if not path.exists() or path.read_text() != text:
+            path.write_text(text)
+    return directory
+
+
+def build_generated(build, directory, targets, jobs):
+    """Configures `build` with the generated programs and builds `targets`
+    one at a time (a large one needs gigabytes)."""
+    subprocess.run(["cmake", "-S", str(REPO / "bench"), "-B", str(build),
+                    f"-DOPTIONS_BENCH_GENERATED={directory}"], check=True,
+                   stdout=subprocess.DEVNULL)
+    built = {}
+    for target in targets:
+        start = time.perf_counter()
+        subprocess.run(["cmake", "--build", str(build), "--target", target, "-j", str(jobs)],
+                       check=True, stdout=subprocess.DEVNULL)
+        built[target] = (build / target, time.perf_counter() - start)
+    return built
+
+
+def bench_relocations(release, directory, harnesses, results):
+    names = [h for h in ("ours", "doctest") if h in harnesses]
+    targets = [f"{h}_relocations_{c}" for h in names for c in (1000, 2000)]
+    built = build_generated(release, directory, targets, 2)
+    rows = []
+    per_check = {}
+    for harness in names:
+        small, large = (built[f"{harness}_relocations_{c}"][0] for c in (1000, 2000))
+        relocations = (relocation_count(large) - relocation_count(small)) / 1000
+        data = (fixed_data(large) - fixed_data(small)) / 1000
+        per_check[harness] = (relocations, data)
+        results.add("relocations", "per added check", harness, "relocations", relocations,
+                    "relocations")
+        results.add("relocations", "per added check", harness, "fixed data", data, "bytes")
+        rows.append([HARNESS_NAMES[harness], relocation_count(small), relocation_count(large),
+                     fmt(relocations), fixed_data(small), fixed_data(large), fmt(data)])
+    results.goal("relocations per added check (ours)", per_check["ours"][0], 0)
+    if "doctest" in per_check:
+        results.goal("fixed data per check, ours/doctest",
+                     ratio(per_check["ours"][1], per_check["doctest"][1]), 1.0)
+    table("7. Relocations and fixed data (Release; programs of 1000 and 2000 checks, "
+          f"data = {' + '.join(DATA_SECTIONS)} in bytes)",
+          ["harness", "relocs 1000", "relocs 2000", "relocs/check", "data 1000", "data 2000",
+           "data/check"], rows)
+
+
+def bench_scale(debug, release, directory, harnesses, args, results):
+    """Returns the Debug program of the smallest size, for the start-up figure."""
+    names = [h for h in ("ours", "doctest") if h in harnesses]
+    env = dict(os.environ, ZUTTEST_NO_COLOR="1", ZUTTEST_OUTPUT_LVL="PRINT_FAILURES")
+    rows = []
+    jobs = 1 if args.size == "large" else 2
+    for tests in generated_sizes(args.size):
+        built = build_generated(release, directory, [f"{h}_tests_{tests}" for h in names], jobs)
+        programs = {h: built[f"{h}_tests_{tests}"][0] for h in names}
+        per_test = {}
+        for harness, program in programs.items():
+            ir = callgrind_status([str(program)], env)
+            seconds = wall_status([str(program)], args.runs, env)
+            per_test[harness] = (ir / tests, seconds / tests)
+            results.add("scale", f"{tests} tests", harness, "instructions per test", ir / tests,
+                        "Ir")
+            results.add("scale", f"{tests} tests", harness, "build time",
+                        built[f"{harness}_tests_{tests}"][1], "s")
+        row_ratio = ratio(per_test["ours"][0], per_test["doctest"][0]) if "doctest" in names \
+            else float("nan")
+        # Kept from before: 0.26x doctest's at 10,000 tests; fewer at 1,000.
+        results.goal(f"Release run of {tests} tests, Ir per test ours/doctest", row_ratio,
+                     0.3 if tests >= 10000 else 1.0, below=tests < 10000)
+        rows.append([f"{tests} tests, whole run, per test", fmt(per_test["ours"][0]),
+                     fmt(per_test.get("doctest", (float("nan"),))[0]), fmt(row_ratio),
+                     fmt(per_test["ours"][1] * 1e6),
+                     fmt(per_test.get("doctest", (0, float("nan")))[1] * 1e6)])
+        # Filters: one that selects one test, against as many filters as there
+        # are tests, naming none of them, besides that one.
+        one = ["test 7"]
+        many = one + [f"absent {i}" for i in range(tests - 1)]
+        ours = str(programs["ours"])
+        ir_one = callgrind_status([ours] + one, env)
+        ir_many = callgrind_status([ours] + many, env)
+        results.add("scale", f"{tests} filters", "ours", "instructions", ir_many, "Ir")
+        results.add("scale", "one filter", "ours", "instructions", ir_one, "Ir")
+        results.goal(f"{tests} filters over {tests} tests / one filter (Ir)",
+                     ratio(ir_many, ir_one), 2.0)
+        doctest_one = (callgrind_status([str(programs["doctest"]), "--test-case=test 7"], env)
+                       if "doctest" in names else float("nan"))
+        rows.append([f"{tests} tests, one filter, whole run", fmt(ir_one), fmt(doctest_one),
+                     fmt(ratio(ir_one, doctest_one)),
+                     fmt(wall_status([ours] + one, args.runs, env) * 1e3),
+                     fmt(wall_status([str(programs["doctest"]), "--test-case=test 7"], args.runs,
+                                     env) * 1e3 if "doctest" in names else float("nan"))])
+        rows.append([f"{tests} tests, {tests} filters, whole run", fmt(ir_many), "", "",
+                     fmt(wall_status([ours] + many, args.runs, env) * 1e3), ""])
+    table(f"8. Generated programs of tests of {SCALE_CHECKS} checks (Release; Ir, and wall time "
+          "in us per test or ms per run)",
+          ["", "Ir ours", "Ir doctest", "ours/doctest", "time ours", "time doctest"], rows)
+    built = build_generated(debug, directory, ["ours_tests_1000"], jobs)
+    return built["ours_tests_1000"][0]
+
+
+def bench_suite_body(directory, args, results):
+    """Compile time of one suite body of many tests against the same tests in
+    functions of 100, in turns."""
+    rows = []
+    for tests in generated_sizes(args.size):
+        one = directory / f"body_one_{tests}.cpp"
+        one.write_text(generate.source("ours", tests, SCALE_CHECKS))
+        split = directory / f"body_split_{tests}.cpp"
+        split.write_text(generate.source("ours", tests, SCALE_CHECKS, per_function=100))
+        runs = 1 if tests > 1000 else args.body_runs
+        measured = compile_in_turns({"one": compile_command(one, args.cxx),
+                                     "split": compile_command(split, args.cxx)}, runs)
+        (t_one, m_one), (t_split, m_split) = measured["one"], measured["split"]
+        results.add("suite body", f"{tests} tests", "one body", "compile time", t_one, "s")
+        results.add("suite body", f"{tests} tests", "functions of 100", "compile time", t_split,
+                    "s")
+        results.add("suite body", f"{tests} tests", "one body", "peak memory", m_one, "MB")
+        results.add("suite body", f"{tests} tests", "functions of 100", "peak memory", m_split,
+                    "MB")
+        results.goal(f"compile -O0: {tests} tests in one suite body / in functions of 100",
+                     ratio(t_one, t_split), 1.1)
+        rows.append([f"{tests} tests x {SCALE_CHECKS} checks", fmt(t_one), fmt(t_split),
+                     fmt(ratio(t_one, t_split)), fmt(m_one), fmt(m_split)])
+    table(f"9. One suite body against functions of 100 tests ({args.cxx} -O0 -g; seconds, "
+          "median in turns; peak MB)",
+          ["", "one body", "functions", "ratio", "MB one body", "MB functions"], rows)
 
 
 def callgrind_status(command, env):
@@ -375,6 +663,27 @@ def wall_status(command, runs, env):
     return statistics.median(times)
 
 
+def syntax_only(args):
+    """The build check: the generated sources compile, at their smallest for
+    the generated programs."""
+    harnesses = read_config(args.out / "debug")["harnesses"]
+    sources = [source for pair in compile_sources(args.out, harnesses).values() for source in pair]
+    directory = args.out / "compile"
+    for harness in ("ours", "doctest"):
+        if harness in harnesses:
+            for name, text in (
+                    (f"{harness}_program.cpp", generate.source(harness, 3, 2, program=True)),
+                    (f"{harness}_split.cpp",
+                     generate.source(harness, 3, 2, per_function=2, program=True))):
+                (directory / name).write_text(text)
+                sources.append(directory / name)
+    for source in sources:
+        subprocess.run(compile_command(source, args.cxx)[:-3] + [str(source), "-fsyntax-only"],
+                       check=True)
+    print(f"Benchmarks built; harnesses: {', '.join(harnesses)}")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", type=Path, default=REPO / "build-bench")
@@ -388,23 +697,23 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--compile-runs", type=int, default=5)
     parser.add_argument("--program-runs", type=int, default=20)
-    parser.add_argument("--only", default="1,2,3,4,5")
+    parser.add_argument("--raises", type=int, default=200)
+    parser.add_argument("--body-runs", type=int, default=1)
+    parser.add_argument("--size", choices=["small", "large"], default="small",
+                        help="small: generated programs of 1000 tests; large: also 10000 (the "
+                        "10000-test programs need minutes and gigabytes to compile)")
+    parser.add_argument("--only", default="1,2,3,4,5,6,7,8,9")
     parser.add_argument("--syntax-only", action="store_true",
                         help="only check that the compile benchmark's sources compile")
     args = parser.parse_args()
 
     if args.syntax_only:
-        harnesses = read_config(args.out / "debug")["harnesses"]
-        for harness, pair in compile_sources(args.out, harnesses).items():
-            for source in pair:
-                subprocess.run(compile_command(source, args.cxx)[:-3] + [str(source),
-                               "-fsyntax-only"], check=True)
-        print(f"Benchmarks built; harnesses: {', '.join(harnesses)}")
-        return 0
+        return syntax_only(args)
 
     debug, release = args.out / "debug", args.out / "release"
     results = Results()
     only = set(args.only.split(","))
+    harnesses = read_config(debug)["harnesses"]
     print(f"Benchmarks of {datetime.date.today()}; instructions (callgrind) first, wall time "
           "second")
     if "1" in only:
@@ -412,11 +721,22 @@ def main():
     if "2" in only:
         bench_checks([debug, release], args, results)
     if "3" in only:
-        bench_compile(args.out, read_config(debug)["harnesses"], args, results)
+        bench_compile(args.out, harnesses, args, results)
     if "4" in only:
         bench_frame_chain(debug, args, results)
     if "5" in only:
         bench_program(debug, args, results)
+    generated = write_generated(args.out, harnesses, args.size)
+    generated_debug = None
+    if "7" in only:
+        bench_relocations(release, generated, harnesses, results)
+    if "8" in only:
+        generated_debug = bench_scale(debug, release, generated, harnesses, args, results)
+    if "6" in only:
+        bench_traces(debug, release, generated_debug, args, results)
+    if "9" in only:
+        bench_suite_body(generated, args, results)
+    results.print_goals()
 
     # A row whose unit is "x" is the ratio of the variant to `ratio_to`.
     fields = ["benchmark", "case", "variant", "metric", "value", "unit", "ratio_to"]
@@ -425,7 +745,12 @@ def main():
         writer.writeheader()
         for row in results.rows:
             writer.writerow(row)
-    (args.out / "results.json").write_text(json.dumps(results.rows, indent=1) + "\n")
+        for goal in results.goals:
+            writer.writerow({"benchmark": "goal", "case": goal["goal"], "variant": goal["met"],
+                             "metric": goal["limit"], "value": goal["value"], "unit": "",
+                             "ratio_to": ""})
+    (args.out / "results.json").write_text(
+        json.dumps({"figures": results.rows, "goals": results.goals}, indent=1) + "\n")
     print(f"\nWritten: {args.out / 'results.csv'} and {args.out / 'results.json'}")
 
 

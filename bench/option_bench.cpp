@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +46,91 @@ inline bool last(Int x) {
 }
 inline Int lastValue(Int x) {
   return x / 5;
+}
+
+// The chained style for std::optional, as a C++20 user would write it.
+template <class T, class F>
+std::optional<std::invoke_result_t<F, const T&>> transform(const std::optional<T>& o, F&& f) {
+  if (o.has_value()) return std::invoke(std::forward<F>(f), *o);
+  return std::nullopt;
+}
+template <class T, class F>
+std::optional<T> filter(const std::optional<T>& o, F&& keep) {
+  if (o.has_value() && std::invoke(std::forward<F>(keep), *o)) return o;
+  return std::nullopt;
+}
+template <class T, class F>
+std::invoke_result_t<F, const T&> andThen(const std::optional<T>& o, F&& f) {
+  if (o.has_value()) return std::invoke(std::forward<F>(f), *o);
+  return std::nullopt;
+}
+
+// The pointer and text workloads' inputs, made in main before a workload runs.
+std::vector<const Int*> allPointers;   // every element's address
+std::vector<const Int*> somePointers;  // null where the element is not present
+constexpr std::size_t textLength = 32;
+std::vector<std::string> texts;  // one text per textLength elements
+
+inline const Int* next(const Int* p) {
+  return p + 1;
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void nullPointer() {
+  std::fputs("null pointer\n", stderr);
+  std::abort();
+}
+
+// The quoted text as a hand-written switch: what addQuoted must not exceed.
+void switchQuote(std::string& dest, std::string_view text) {
+  constexpr std::string_view hexDigits = "0123456789ABCDEF";
+  dest += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (byte) {
+      case 7:
+        dest += "\\a";
+        break;
+      case 8:
+        dest += "\\b";
+        break;
+      case 9:
+        dest += "\\t";
+        break;
+      case 10:
+        dest += "\\n";
+        break;
+      case 11:
+        dest += "\\v";
+        break;
+      case 12:
+        dest += "\\f";
+        break;
+      case 13:
+        dest += "\\c";
+        break;
+      case 27:
+        dest += "\\e";
+        break;
+      case '"':
+        dest += "\\\"";
+        break;
+      case '\'':
+        dest += "\\'";
+        break;
+      case '\\':
+        dest += "\\\\";
+        break;
+      default:
+        if ((byte >= 32 && byte != 127)) {
+          dest += c;
+        } else {
+          dest += "\\x";
+          dest += hexDigits[byte >> 4];
+          dest += hexDigits[byte & 0xF];
+        }
+    }
+  }
+  dest += '"';
 }
 
 }  // namespace
@@ -98,28 +185,34 @@ __attribute__((noinline)) Int oursChain(const Int* xs, std::size_t n) {
   return sum;
 }
 
+// std::optional in the same chained style as ours, with the free functions
+// a C++20 user writes for it (C++20's std::optional has no transform,
+// filter or and_then).
 __attribute__((noinline)) Int stdChain(const Int* xs, std::size_t n) {
   Int sum = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const Int x = xs[i];
     const std::optional<Int> o = present(x) ? std::optional<Int>(x) : std::nullopt;
-    const auto lastStep = [](Int v) {
+    const std::optional<Int> r = andThen(filter(transform(o, step), keep), [](Int v) {
       return last(v) ? std::optional<Int>(lastValue(v)) : std::nullopt;
-    };
-#if defined(__cpp_lib_optional) && __cpp_lib_optional >= 202110L
-    // std::optional has no filter; and_then stands in for it.
-    const std::optional<Int> r =
-        o.transform(step)
-            .and_then([](Int v) { return keep(v) ? std::optional<Int>(v) : std::nullopt; })
-            .and_then(lastStep);
-#else
+    });
+    if (r.has_value()) sum += r.value();
+  }
+  return sum;
+}
+
+// std::optional with plain `if` statements between the steps.
+__attribute__((noinline)) Int stdIfChain(const Int* xs, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    const std::optional<Int> o = present(x) ? std::optional<Int>(x) : std::nullopt;
     std::optional<Int> mapped;
     if (o.has_value()) mapped = step(*o);
     std::optional<Int> kept;
     if (mapped.has_value() && keep(*mapped)) kept = mapped;
     std::optional<Int> r;
-    if (kept.has_value()) r = lastStep(*kept);
-#endif
+    if (kept.has_value() && last(*kept)) r = lastValue(*kept);
     if (r.has_value()) sum += r.value();
   }
   return sum;
@@ -180,6 +273,98 @@ __attribute__((noinline)) Int rawEqual(const Int* xs, std::size_t n) {
   return sum;
 }
 
+// `some` + `get` of a pointer: a full Option of every pointer, unwrapped.
+
+__attribute__((noinline)) Int oursPointer(const Int* /*xs*/, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) sum += *options::some(allPointers[i]).get();
+  return sum;
+}
+
+__attribute__((noinline)) Int stdPointer(const Int* /*xs*/, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) sum += *std::optional<const Int*>(allPointers[i]).value();
+  return sum;
+}
+
+// The null test that `some` makes, and the load.
+__attribute__((noinline)) Int rawPointer(const Int* /*xs*/, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int* p = allPointers[i];
+    if (p == nullptr) nullPointer();
+    sum += *p;
+  }
+  return sum;
+}
+
+// The chain over pointers: map(next) -> filter(keep) -> flatMap(itself when
+// last), about a third of the pointers null.
+
+__attribute__((noinline)) Int oursPointerChain(const Int* /*xs*/, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const options::Option<const Int*> r =
+        options::option(somePointers[i])
+            .map(next)
+            .filter([](const Int* p) { return keep(*p); })
+            .flatMap([](const Int* p) {
+              return last(*p) ? options::some(p) : options::none<const Int*>();
+            });
+    if (r.isSome()) sum += *r.get();
+  }
+  return sum;
+}
+
+__attribute__((noinline)) Int stdPointerChain(const Int* /*xs*/, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int* q = somePointers[i];
+    const std::optional<const Int*> o = q != nullptr ? std::optional<const Int*>(q) : std::nullopt;
+    const std::optional<const Int*> r = andThen(
+        filter(transform(o, next), [](const Int* p) { return keep(*p); }),
+        [](const Int* p) { return last(*p) ? std::optional<const Int*>(p) : std::nullopt; });
+    if (r.has_value()) sum += *r.value();
+  }
+  return sum;
+}
+
+__attribute__((noinline)) Int rawPointerChain(const Int* /*xs*/, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int* q = somePointers[i];
+    if (q == nullptr) continue;
+    const Int* p = next(q);
+    if (!keep(*p) || !last(*p)) continue;
+    sum += *p;
+  }
+  return sum;
+}
+
+// Quoted text of strings of 32 bytes; per element is per byte.
+
+__attribute__((noinline)) Int oursQuote(const Int* /*xs*/, std::size_t n) {
+  Int sum = 0;
+  std::string dest;
+  for (std::size_t i = 0; i < n / textLength; ++i) {
+    dest.clear();
+    options::addQuoted(dest, texts[i]);
+    sum += static_cast<Int>(dest.size()) + dest[dest.size() / 2];
+  }
+  return sum;
+}
+
+__attribute__((noinline)) Int rawQuote(const Int* /*xs*/, std::size_t n) {
+  Int sum = 0;
+  std::string dest;
+  for (std::size_t i = 0; i < n / textLength; ++i) {
+    dest.clear();
+    switchQuote(dest, texts[i]);
+    sum += static_cast<Int>(dest.size()) + dest[dest.size() / 2];
+  }
+  return sum;
+}
+
 }  // extern "C"
 
 namespace {
@@ -190,10 +375,46 @@ struct Workload {
 };
 
 constexpr Workload workloads[] = {
-    {"oursBuild", oursBuild}, {"stdBuild", stdBuild}, {"rawBuild", rawBuild},
-    {"oursChain", oursChain}, {"stdChain", stdChain}, {"rawChain", rawChain},
-    {"oursEqual", oursEqual}, {"stdEqual", stdEqual}, {"rawEqual", rawEqual},
+    {"oursBuild", oursBuild},
+    {"stdBuild", stdBuild},
+    {"rawBuild", rawBuild},
+    {"oursChain", oursChain},
+    {"stdChain", stdChain},
+    {"rawChain", rawChain},
+    {"stdIfChain", stdIfChain},
+    {"oursEqual", oursEqual},
+    {"stdEqual", stdEqual},
+    {"rawEqual", rawEqual},
+    {"oursPointer", oursPointer},
+    {"stdPointer", stdPointer},
+    {"rawPointer", rawPointer},
+    {"oursPointerChain", oursPointerChain},
+    {"stdPointerChain", stdPointerChain},
+    {"rawPointerChain", rawPointerChain},
+    {"oursQuote", oursQuote},
+    {"rawQuote", rawQuote},
 };
+
+// Mostly printable ASCII, with escaped bytes, control bytes and UTF-8
+// bytes mixed in, as a program's texts have them.
+char textByte(Int x) {
+  constexpr std::string_view specials = "\"'\\\n\t\r\x1B\x7F\x01\xC3\xA9";
+  if (x % 8 == 0) return specials[static_cast<std::size_t>(x / 8) % specials.size()];
+  return static_cast<char>(' ' + 1 + x % 94);
+}
+
+void makePointersAndTexts(const std::vector<Int>& xs, std::size_t n) {
+  allPointers.resize(n);
+  somePointers.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    allPointers[i] = &xs[i];
+    somePointers[i] = present(xs[i]) ? &xs[i] : nullptr;
+  }
+  texts.resize(n / textLength);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    for (std::size_t j = 0; j < textLength; ++j) texts[i] += textByte(xs[i * textLength + j]);
+  }
+}
 
 int printSizes() {
   using Fn = Int (*)(Int);
@@ -219,16 +440,18 @@ int main(int argc, char** argv) {
   const auto n = static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10));
   auto state = static_cast<std::uint64_t>(std::strtoull(argv[3], nullptr, 10));
   // A linear congruential sequence: cheap, and the same for every version.
-  std::vector<Int> xs(n);
+  // One element more than the count, for the pointer chain's `next`.
+  std::vector<Int> xs(n + 1);
   for (Int& x : xs) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     x = static_cast<Int>(state >> 33);
   }
+  makePointersAndTexts(xs, n);
   for (const Workload& w : workloads) {
     if (w.name == wanted) {
       // The workload's own wall time, without making the input.
       const auto start = std::chrono::steady_clock::now();
-      const Int result = w.run(xs.data(), xs.size());
+      const Int result = w.run(xs.data(), n);
       const auto stop = std::chrono::steady_clock::now();
       std::printf("%lld\n", static_cast<long long>(result));
       std::fprintf(stderr, "%lld ns\n",

@@ -3,6 +3,8 @@
 # Catch2 and GoogleTest, on this machine, in one run.
 #
 #   bash bench/run.sh                 install missing peers, build, measure
+#   bash bench/run.sh --size large    also the generated programs of 10,000
+#                                     tests (about half an hour, gigabytes)
 #   bash bench/run.sh --build-only    build what can be built, measure nothing
 #   bash bench/run.sh -- --runs 9     options after -- go to bench/measure.py
 #
@@ -16,10 +18,12 @@ repo="$(dirname "$here")"
 out="$repo/build-bench"
 
 build_only=0
+size=small
 measure_args=()
 while (($#)); do
   case "$1" in
     --build-only) build_only=1 ;;
+    --size) shift; size="${1:-}" ;;
     --) shift; measure_args=("$@"); break ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
@@ -47,4 +51,4 @@ if ((build_only)); then
   exit 0
 fi
 
-python3 "$here/measure.py" --out "$out" "${measure_args[@]}"
+python3 "$here/measure.py" --out "$out" --size "$size" "${measure_args[@]}"

@@ -1,12 +1,12 @@
-# `cmake --install` puts the headers, the harness and runtime libraries and a
-# package configuration under the prefix, so that another project writes
+# `cmake --install` puts the headers under <prefix>/include/options/, the
+# harness and runtime libraries and a package configuration under the
+# prefix, so that another project writes
 #
 #   find_package(options REQUIRED)
 #   target_link_libraries(app PRIVATE options::optional)   # header-only
 #   target_link_libraries(tests PRIVATE options::harness)  # with the runtime
 #
 # The same names work after add_subdirectory or FetchContent.
-include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set_target_properties(options_optional PROPERTIES EXPORT_NAME optional)
@@ -15,19 +15,24 @@ set_target_properties(options_harness PROPERTIES EXPORT_NAME harness)
 
 install(TARGETS options_optional options_runtime options_harness options_frame_chain
   EXPORT optionsTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The include spellings stay "optional/options.hpp" and so on, under a folder
+# of the package's own name. The runtime's internals are left out: no
+# installed header includes them.
 foreach(module optional harness runtime)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${module}/
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${module}
-    FILES_MATCHING PATTERN "*.hpp")
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/options/${module}
+    FILES_MATCHING PATTERN "*.hpp"
+    REGEX "/(fatal|fixed_text|frames|names|symbolizer)\\.hpp$" EXCLUDE)
 endforeach()
 
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/options)
 install(EXPORT optionsTargets NAMESPACE options:: DESTINATION ${config_dir})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/optionsConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/optionsConfig.cmake INSTALL_DESTINATION ${config_dir})
+  ${PROJECT_BINARY_DIR}/optionsConfig.cmake INSTALL_DESTINATION ${config_dir}
+  PATH_VARS CMAKE_INSTALL_INCLUDEDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/optionsConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/optionsConfig.cmake
-  ${PROJECT_BINARY_DIR}/optionsConfigVersion.cmake DESTINATION ${config_dir})
+  ${PROJECT_BINARY_DIR}/optionsConfigVersion.cmake ${CMAKE_CURRENT_LIST_DIR}/optionsUsage.cmake
+  DESTINATION ${config_dir})

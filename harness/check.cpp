@@ -1,61 +1,50 @@
 #include "harness/check.hpp"
 
-#include <charconv>
-#include <cstdint>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "runtime/assertion.hpp"
 
 namespace unittest::detail {
 
 namespace {
-void operandLine(const OperandText& operand, const std::string& value) {
-  if (operand.literal) return;
-  checkpoint(std::string(operand.text) + " was " + value);
+
+std::string positionText(const char* file, std::uint32_t line, std::uint32_t column) {
+  return runtime::positionText(runtime::SourceLocation(file, line, column));
 }
+
+void operandLine(std::string_view text, TextSpan span, const void* evaluated,
+                 OperandValueText operandValue, int side) {
+  const std::string value = operandValue(evaluated, side);
+  checkpoint(std::string(text.substr(span.begin, span.length)) + " was " + value);
+}
+
 }  // namespace
 
-std::string floatText(double value) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  return {digits, end};
-}
-
-std::string pointerText(const volatile void* pointer) {
-  if (pointer == nullptr) return "nil";
-  char digits[2 + 2 * sizeof(void*)] = {'0', 'x'};
-  const auto address = reinterpret_cast<std::uintptr_t>(pointer);
-  const auto end = std::to_chars(digits + 2, digits + sizeof digits, address, 16).ptr;
-  return {digits, end};
-}
-
-std::string streamedText(const void* value, void (*write)(std::ostream&, const void*)) {
-  std::ostringstream text;
-  write(text, value);
-  return text.str();
-}
-
-void failCheck(const CheckTexts& texts, const runtime::SourceLocation& where,
-               const std::string& leftValue, const std::string& rightValue) {
-  checkpoint(runtime::positionText(where) + ": Check failed: " + std::string(texts.condition));
-  switch (texts.form) {
-    case Form::equal:
-    case Form::notEqual:
-      operandLine(texts.left, leftValue);
-      operandLine(texts.right, rightValue);
-      break;
-    case Form::negation:
-      operandLine(texts.left, leftValue);
-      break;
-    case Form::plain:
-      break;
+// The "Check failed" line comes first: a text form that throws then leaves
+// it in place, and the exception counts as one escaping the test body.
+void failCheck(CheckRecord record, const char* text, const char* file, const void* evaluated,
+               OperandValueText operandValue) {
+  const std::string_view condition = text;
+  checkpoint(positionText(file, record.line, record.column) +
+             ": Check failed: " + std::string(condition));
+  const bool compares = record.form == Form::equal || record.form == Form::notEqual;
+  if (operandValue == nullptr) {
+    reportFailure();
+    return;
   }
+  if (record.form != Form::plain && !record.leftLiteral)
+    operandLine(condition, record.left, evaluated, operandValue, 0);
+  if (compares && !record.rightLiteral)
+    operandLine(condition, record.right, evaluated, operandValue, 1);
   reportFailure();
 }
 
-void failExpectation(const runtime::SourceLocation& where, std::string_view what) {
-  checkpoint(runtime::positionText(where) + ": " + std::string(what));
+void failExpectation(const char* file, Place place, ExpectationFault fault) {
+  const std::string_view what = fault == ExpectationFault::noException
+                                    ? ": Expect Failed, no exception was thrown."
+                                    : ": Expect Failed, unexpected exception was thrown.";
+  checkpoint(positionText(file, place.line, place.column) + std::string(what));
   reportFailure();
 }
 

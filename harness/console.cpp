@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 
+#include "harness/settings.hpp"
 #include "harness/terminal.hpp"
 
 namespace unittest {
@@ -25,28 +25,23 @@ ForegroundColor statusColor(TestStatus status) noexcept {
 }
 
 /// Writes `head` bright in `color`, then `tail` plain, then a line break.
-void writeStyledLine(ForegroundColor color, std::string_view head, std::string_view tail) {
-  terminal::setStyle(stdout, {terminal::Style::bright});
-  terminal::setForegroundColor(stdout, color);
-  terminal::write(stdout, head);
-  terminal::resetAttributes(stdout);
-  terminal::write(stdout, tail);
-  terminal::resetAttributes(stdout);
-  terminal::write(stdout, "\n");
+void writeStyledLine(std::FILE* output, ForegroundColor color, std::string_view head,
+                     std::string_view tail) {
+  terminal::setStyle(output, {terminal::Style::bright});
+  terminal::setForegroundColor(output, color);
+  terminal::write(output, head);
+  terminal::resetAttributes(output);
+  terminal::write(output, tail);
+  terminal::resetAttributes(output);
+  terminal::write(output, "\n");
 }
 
-/// Existence counts, also with an empty value.
-const char* environment(const char* name) noexcept {
-  return std::getenv(name);
-}
-
-bool colorSetting() {
+bool colorSetting(const Settings& settings) {
   bool color = terminal::isatty(stdout);
-  if (const char* value = environment("ZUTTEST_COLOR")) {
-    const std::string_view setting = value;
-    if (setting == "never") color = false;
-    if (setting == "always") color = true;
-  } else if (environment("ZUTTEST_NO_COLOR") != nullptr) {
+  if (settings.color) {
+    if (*settings.color == "never") color = false;
+    if (*settings.color == "always") color = true;
+  } else if (settings.noColor) {
     color = false;
   }
   return color;
@@ -65,9 +60,9 @@ OutputLevel levelSetting(std::string_view text) noexcept {
 
 void ConsoleOutputFormatter::suiteStarted(const std::string& suiteName) {
   if (colorOutput_) {
-    writeStyledLine(ForegroundColor::blue, "\n[Suite] ", suiteName);
+    writeStyledLine(output_, ForegroundColor::blue, "\n[Suite] ", suiteName);
   } else {
-    terminal::echoBinSafe({"\n[Suite] ", suiteName});
+    terminal::echoBinSafe(output_, {"\n[Suite] ", suiteName});
   }
   isInSuite_ = true;
 }
@@ -78,9 +73,9 @@ void ConsoleOutputFormatter::testStarted(const std::string& /*testName*/) {
 
 void ConsoleOutputFormatter::failureOccurred(const std::vector<std::string>& checkpoints,
                                              const std::string& stackTrace) {
-  if (!stackTrace.empty()) terminal::echoBinSafe({stackTrace});
+  if (!stackTrace.empty()) terminal::echoBinSafe(output_, {stackTrace});
   const std::string_view prefix = isInSuite_ ? "    " : "";
-  for (const std::string& text : checkpoints) terminal::echoBinSafe({prefix, text});
+  for (const std::string& text : checkpoints) terminal::echoBinSafe(output_, {prefix, text});
 }
 
 void ConsoleOutputFormatter::testEnded(const TestResult& testResult) {
@@ -90,9 +85,9 @@ void ConsoleOutputFormatter::testEnded(const TestResult& testResult) {
   const std::string_view status = statusName(testResult.status);
   if (colorOutput_) {
     const std::string head = std::string(prefix) + "[" + std::string(status) + "] ";
-    writeStyledLine(statusColor(testResult.status), head, testResult.testName);
+    writeStyledLine(output_, statusColor(testResult.status), head, testResult.testName);
   } else {
-    terminal::echoBinSafe({prefix, "[", status, "] ", testResult.testName});
+    terminal::echoBinSafe(output_, {prefix, "[", status, "] ", testResult.testName});
   }
 }
 
@@ -113,15 +108,18 @@ bool ConsoleOutputFormatter::printsResultOf(TestStatus status) const noexcept {
 }
 
 std::unique_ptr<ConsoleOutputFormatter> newConsoleOutputFormatter(OutputLevel outputLevel,
-                                                                  bool colorOutput) {
-  return std::make_unique<ConsoleOutputFormatter>(outputLevel, colorOutput);
+                                                                  bool colorOutput,
+                                                                  std::FILE* output) {
+  return std::make_unique<ConsoleOutputFormatter>(outputLevel, colorOutput, output);
+}
+
+std::unique_ptr<ConsoleOutputFormatter> consoleFormatterFor(const Settings& settings) {
+  const bool color = colorSetting(settings);
+  return newConsoleOutputFormatter(levelSetting(settings.outputLevel.value_or("")), color);
 }
 
 std::unique_ptr<ConsoleOutputFormatter> defaultConsoleFormatter() {
-  const char* levelText = environment("ZUTTEST_OUTPUT_LVL");
-  const std::string_view level = levelText != nullptr ? levelText : "";
-  const bool color = colorSetting();
-  return newConsoleOutputFormatter(levelSetting(level), color);
+  return consoleFormatterFor(readSettings());
 }
 
 }  // namespace unittest

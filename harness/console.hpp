@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include "harness/reporter.hpp"
 
 namespace unittest {
+
+struct Settings;
 
 /// Which result lines the console prints.
 enum class OutputLevel : std::uint8_t { PRINT_ALL, PRINT_FAILURES, PRINT_NONE };
@@ -28,13 +31,15 @@ enum class OutputLevel : std::uint8_t { PRINT_ALL, PRINT_FAILURES, PRINT_NONE };
   return "";
 }
 
-/// The console report on standard output: an empty line and "[Suite] name",
-/// the failure texts behind four spaces, and "  [STATUS] name" per test,
-/// the header and result lines optionally styled.
+/// The console report, on standard output unless another file is given:
+/// an empty line and "[Suite] name", the failure texts behind four spaces,
+/// and "  [STATUS] name" per test, the header and result lines optionally
+/// styled. The file is not owned.
 class ConsoleOutputFormatter final : public OutputFormatter {
  public:
-  ConsoleOutputFormatter(OutputLevel outputLevel, bool colorOutput) noexcept
-      : colorOutput_(colorOutput), outputLevel_(outputLevel) {}
+  ConsoleOutputFormatter(OutputLevel outputLevel, bool colorOutput,
+                         std::FILE* output = stdout) noexcept
+      : colorOutput_(colorOutput), outputLevel_(outputLevel), output_(output) {}
 
   void suiteStarted(const std::string& suiteName) override;
   void testStarted(const std::string& testName) override;
@@ -43,11 +48,6 @@ class ConsoleOutputFormatter final : public OutputFormatter {
   void testEnded(const TestResult& testResult) override;
   void suiteEnded() override;
 
-  [[nodiscard]] bool colorOutput() const noexcept { return colorOutput_; }
-  [[nodiscard]] OutputLevel outputLevel() const noexcept { return outputLevel_; }
-  [[nodiscard]] bool isInSuite() const noexcept { return isInSuite_; }
-  [[nodiscard]] bool isInTest() const noexcept { return isInTest_; }
-
  private:
   [[nodiscard]] bool printsResultOf(TestStatus status) const noexcept;
 
@@ -55,11 +55,16 @@ class ConsoleOutputFormatter final : public OutputFormatter {
   OutputLevel outputLevel_;
   bool isInSuite_ = false;
   bool isInTest_ = false;
+  std::FILE* output_;
 };
 
 /// A console reporter with the given settings, outside any suite and test.
 [[nodiscard]] std::unique_ptr<ConsoleOutputFormatter> newConsoleOutputFormatter(
-    OutputLevel outputLevel, bool colorOutput);
+    OutputLevel outputLevel, bool colorOutput, std::FILE* output = stdout);
+
+/// A console reporter configured by the level and colour settings and
+/// whether standard output is a terminal.
+[[nodiscard]] std::unique_ptr<ConsoleOutputFormatter> consoleFormatterFor(const Settings& settings);
 
 /// A console reporter configured from `ZUTTEST_OUTPUT_LVL`, `ZUTTEST_COLOR`,
 /// `ZUTTEST_NO_COLOR` and whether standard output is a terminal.

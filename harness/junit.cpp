@@ -2,10 +2,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "harness/run_state.hpp"
+#include "harness/settings.hpp"
+#include "runtime/trace.hpp"
 
 namespace unittest {
 
@@ -38,6 +45,41 @@ void addHexByte(std::string& out, unsigned char byte) {
   out += "\\x";
   out += digits[byte >> 4];
   out += digits[byte & 0xF];
+}
+
+std::int64_t monotonicNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+/// The time of day in UTC, as JUnit's "timestamp" has it: no zone.
+std::string timestampNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc));
+}
+
+std::string seconds(std::int64_t nanoseconds) {
+  char text[32];
+  const int length =
+      std::snprintf(text, sizeof text, "%.3f", static_cast<double>(nanoseconds) / 1e9);
+  return std::string(text, static_cast<std::size_t>(length));
+}
+
+std::string joinedLines(const std::vector<std::string>& texts) {
+  std::string joined;
+  for (const std::string& text : texts) {
+    joined += text;
+    joined += '\n';
+  }
+  return joined;
+}
+
+std::string firstLine(std::string_view text) {
+  return std::string(text.substr(0, text.find('\n')));
 }
 
 std::string attribute(std::string_view name, std::string_view value) {
@@ -95,84 +137,156 @@ std::string xmlEscape(std::string_view text) {
   return out;
 }
 
-void JUnitOutputFormatter::suiteStarted(const std::string& suiteName) {
-  suites_.push_back({suiteName, {}});
+JUnitOutputFormatter::JUnitOutputFormatter(std::string path, std::string programName)
+    : path_(std::move(path)), programName_(std::move(programName)) {
+  std::error_code ignored;
+  std::filesystem::remove(path_, ignored);
 }
 
-void JUnitOutputFormatter::testStarted(const std::string& /*testName*/) {
-  pendingFailures_.clear();
+std::string junitFilePath(const std::string& setting) {
+  if (!setting.ends_with('/')) return setting;
+  return setting + programName() + ".xml";
+}
+
+void JUnitOutputFormatter::addSuite(const std::string& name) {
+  suites_.push_back({name, timestampNow(), monotonicNow(), std::nullopt, {}});
+}
+
+void JUnitOutputFormatter::suiteStarted(const std::string& suiteName) {
+  // Until this suite ends, the report of the earlier ones would show green.
+  if (written_) {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  addSuite(suiteName);
+}
+
+void JUnitOutputFormatter::testStarted(const std::string& testName) {
+  running_ = TestCase{testName, TestStatus::OK, monotonicNow(), 0, {}};
 }
 
 void JUnitOutputFormatter::failureOccurred(const std::vector<std::string>& checkpoints,
                                            const std::string& stackTrace) {
-  std::string text = stackTrace;
-  for (const std::string& checkpoint : checkpoints) text += checkpoint + "\n";
-  pendingFailures_.push_back(std::move(text));
+  if (!running_) return;  // outside a test, no test case carries it
+  running_->status = TestStatus::FAILED;
+  if (const detail::EscapedException* escaped = detail::escapedException()) {
+    running_->failures.push_back({true, escaped->message + " [" + escaped->kind + "]",
+                                  escaped->kind, stackTrace + joinedLines(checkpoints)});
+  } else {
+    const std::string text = joinedLines(checkpoints);
+    running_->failures.push_back({false, firstLine(text), {}, text});
+  }
+  // The process ends right after the reporters have the failure.
+  if (abortOnError) writeFile();
 }
 
 void JUnitOutputFormatter::testEnded(const TestResult& testResult) {
-  if (suites_.empty()) suites_.push_back({testResult.suiteName, {}});
-  suites_.back().tests.push_back(
-      {testResult.testName, testResult.status, std::move(pendingFailures_)});
-  pendingFailures_.clear();
+  if (suites_.empty()) addSuite(testResult.suiteName);
+  TestCase test = running_.value_or(TestCase{testResult.testName, testResult.status, 0, 0, {}});
+  test.name = testResult.testName;
+  test.status = testResult.status;
+  test.nanoseconds = test.started == 0 ? 0 : monotonicNow() - test.started;
+  suites_.back().tests.push_back(std::move(test));
+  running_.reset();
 }
 
 void JUnitOutputFormatter::suiteEnded() {
+  if (suites_.empty()) return;
+  suites_.back().nanoseconds = monotonicNow() - suites_.back().started;
   writeFile();
 }
 
-std::string JUnitOutputFormatter::document() const {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n";
-  for (const Suite& suite : suites_) {
-    std::size_t failed = 0;
-    for (const TestCase& test : suite.tests) failed += test.status == TestStatus::FAILED ? 1 : 0;
-    xml += "  <testsuite" + attribute("name", suite.name) +
-           attribute("tests", std::to_string(suite.tests.size())) +
-           attribute("failures", std::to_string(failed)) + ">\n";
-    for (const TestCase& test : suite.tests) {
-      xml += "    <testcase" + attribute("classname", suite.name) + attribute("name", test.name);
-      if (test.status == TestStatus::OK) {
-        xml += "/>\n";
-        continue;
-      }
-      xml += ">\n";
-      if (test.status == TestStatus::SKIPPED) xml += "      <skipped/>\n";
-      for (const std::string& failure : test.failures) {
-        const std::string_view firstLine = std::string_view(failure).substr(0, failure.find('\n'));
-        xml += "      <failure" + attribute("message", firstLine) + ">" + xmlEscape(failure) +
-               "</failure>\n";
-      }
-      xml += "    </testcase>\n";
+std::string JUnitOutputFormatter::suiteElement(const Suite& suite, Totals& totals) const {
+  std::vector<const TestCase*> tests;
+  for (const TestCase& test : suite.tests) tests.push_back(&test);
+  const bool runningHere = running_ && !suite.nanoseconds && &suite == &suites_.back();
+  if (runningHere) tests.push_back(&*running_);
+  std::size_t failures = 0;
+  std::size_t errors = 0;
+  std::size_t skipped = 0;
+  std::string cases;
+  const std::int64_t now = monotonicNow();
+  for (const TestCase* test : tests) {
+    const bool error = std::any_of(test->failures.begin(), test->failures.end(),
+                                   [](const Failure& f) { return f.error; });
+    const bool isRunning = test == &*running_ && runningHere;
+    const TestStatus status = isRunning ? TestStatus::FAILED : test->status;
+    errors += error ? 1 : 0;
+    failures += !error && status == TestStatus::FAILED ? 1 : 0;
+    skipped += status == TestStatus::SKIPPED ? 1 : 0;
+    const std::int64_t time = isRunning ? now - test->started : test->nanoseconds;
+    cases += "    <testcase" + attribute("classname", suite.name) + attribute("name", test->name) +
+             attribute("time", seconds(time));
+    if (status == TestStatus::OK) {
+      cases += "/>\n";
+      continue;
     }
-    xml += "  </testsuite>\n";
+    cases += ">\n";
+    if (status == TestStatus::SKIPPED) cases += "      <skipped/>\n";
+    // Errors before failures, the order the schemas know.
+    for (const bool errorPass : {true, false}) {
+      for (const Failure& failure : test->failures) {
+        if (failure.error != errorPass) continue;
+        const std::string element = failure.error ? "error" : "failure";
+        cases += "      <" + element + attribute("message", failure.message);
+        if (failure.error) cases += attribute("type", failure.type);
+        cases += ">" + xmlEscape(failure.text) + "</" + element + ">\n";
+      }
+    }
+    if (isRunning && test->failures.empty()) {
+      cases += "      <failure message=\"the run stopped in this test\"/>\n";
+    }
+    cases += "    </testcase>\n";
   }
-  return xml + "</testsuites>\n";
+  const std::int64_t time = suite.nanoseconds.value_or(now - suite.started);
+  totals.tests += tests.size();
+  totals.failures += failures;
+  totals.errors += errors;
+  totals.nanoseconds += time;
+  return "  <testsuite" + attribute("name", suite.name) +
+         attribute("tests", std::to_string(tests.size())) +
+         attribute("failures", std::to_string(failures)) +
+         attribute("errors", std::to_string(errors)) +
+         attribute("skipped", std::to_string(skipped)) + attribute("time", seconds(time)) +
+         attribute("timestamp", suite.timestamp) + ">\n" + cases + "  </testsuite>\n";
 }
 
-void JUnitOutputFormatter::writeFile() const {
+std::string JUnitOutputFormatter::document() const {
+  std::string body;
+  Totals totals;
+  for (const Suite& suite : suites_) body += suiteElement(suite, totals);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" +
+         attribute("name", programName_) + attribute("tests", std::to_string(totals.tests)) +
+         attribute("failures", std::to_string(totals.failures)) +
+         attribute("errors", std::to_string(totals.errors)) +
+         attribute("time", seconds(totals.nanoseconds)) + ">\n" + body + "</testsuites>\n";
+}
+
+void JUnitOutputFormatter::writeFile() {
   // Beside the file, so the rename stays on one file system; named by the
   // process, so two runs writing the same report do not mix their texts.
   const std::string temporary = path_ + ".tmp." + std::to_string(::getpid());
+  bool written = false;
   {
+    // The folder form's folder, made for the first program that writes there.
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << document();
     out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      std::fprintf(stderr, "Error: cannot write the JUnit report %s\n", path_.c_str());
-      return;
-    }
+    written = static_cast<bool>(out);
   }
-  if (std::rename(temporary.c_str(), path_.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    std::fprintf(stderr, "Error: cannot write the JUnit report %s\n", path_.c_str());
+  if (written && std::rename(temporary.c_str(), path_.c_str()) == 0) {
+    written_ = true;
+    return;
   }
-}
-
-std::unique_ptr<JUnitOutputFormatter> junitFormatterFromEnvironment() {
-  const char* path = std::getenv("ZUTTEST_JUNIT_XML");
-  if (path == nullptr || *path == '\0') return nullptr;
-  return std::make_unique<JUnitOutputFormatter>(path);
+  std::remove(temporary.c_str());
+  // A report that CI never gets is a failed run; said once, not per suite.
+  programResult = 1;
+  if (writeFailed_) return;
+  writeFailed_ = true;
+  runtime::writeError("Error: cannot write the JUnit report " + path_ + "\n");
 }
 
 }  // namespace unittest

@@ -1,12 +1,16 @@
 // A reporter that writes the results as a JUnit XML file, for CI systems.
 //
-// Opt-in: with `ZUTTEST_JUNIT_XML` set to a path, the harness registers it
-// beside the console reporter. The file is replaced as a whole (written to a
-// temporary file beside it, then renamed) at the end of every suite, so an
-// interrupted run never leaves a half-written file in its place.
+// Opt-in: with `ZUTTEST_JUNIT_XML` (or, under Bazel, `XML_OUTPUT_FILE`) set
+// to a path, the harness registers it beside the console reporter. The file
+// is replaced as a whole (written to a temporary file beside it, then
+// renamed) at the end of every suite, and removed while a suite runs, so a
+// run that stops early never leaves a half-written report, nor an earlier
+// run's in its place. A run stopped by `ZUTTEST_ABORT_ON_ERROR` writes the
+// report of what ran, the aborting test failed, before it ends.
 #pragma once
 
-#include <memory>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +24,16 @@ namespace unittest {
 /// four characters `\xHH`.
 [[nodiscard]] std::string xmlEscape(std::string_view text);
 
+/// The report's file for the path setting: a path ending in "/" is a folder,
+/// in which each program writes "<program name>.xml".
+[[nodiscard]] std::string junitFilePath(const std::string& setting);
+
 /// Collects the results and writes them as JUnit XML to `path`.
 class JUnitOutputFormatter final : public OutputFormatter {
  public:
-  explicit JUnitOutputFormatter(std::string path) : path_(std::move(path)) {}
+  /// Removes what an earlier run left at `path`. `programName` names the
+  /// document's `testsuites`.
+  explicit JUnitOutputFormatter(std::string path, std::string programName = {});
 
   void suiteStarted(const std::string& suiteName) override;
   void testStarted(const std::string& testName) override;
@@ -32,28 +42,49 @@ class JUnitOutputFormatter final : public OutputFormatter {
   void testEnded(const TestResult& testResult) override;
   void suiteEnded() override;
 
-  /// The whole document for the suites so far.
+  /// The whole document for the suites so far; a test that is still running
+  /// counts as failed.
   [[nodiscard]] std::string document() const;
 
  private:
+  struct Failure {
+    bool error = false;  ///< an exception escaped the body
+    std::string message;
+    std::string type;
+    std::string text;
+  };
   struct TestCase {
     std::string name;
     TestStatus status = TestStatus::OK;
-    std::vector<std::string> failures;
+    std::int64_t started = 0;  ///< monotonic nanoseconds
+    std::int64_t nanoseconds = 0;
+    std::vector<Failure> failures;
   };
   struct Suite {
     std::string name;
+    std::string timestamp;
+    std::int64_t started = 0;
+    std::optional<std::int64_t> nanoseconds;  ///< set when the suite ended
     std::vector<TestCase> tests;
   };
 
-  void writeFile() const;
+  struct Totals {
+    std::size_t tests = 0;
+    std::size_t failures = 0;
+    std::size_t errors = 0;
+    std::int64_t nanoseconds = 0;
+  };
+
+  void addSuite(const std::string& name);
+  void writeFile();
+  [[nodiscard]] std::string suiteElement(const Suite& suite, Totals& totals) const;
 
   std::string path_;
+  std::string programName_;
   std::vector<Suite> suites_;
-  std::vector<std::string> pendingFailures_;
+  std::optional<TestCase> running_;
+  bool written_ = false;
+  bool writeFailed_ = false;
 };
-
-/// The JUnit reporter for `ZUTTEST_JUNIT_XML`, or null when it is not set.
-[[nodiscard]] std::unique_ptr<JUnitOutputFormatter> junitFormatterFromEnvironment();
 
 }  // namespace unittest

@@ -4,10 +4,14 @@
 //   int main(int argc, char* argv[]) {
 //     return unittest::runProgram(argc, argv, [] { mySuites(); });
 //   }
+//
+// `runProgram(argc, argv, "my_tests", ...)` names the program in call
+// traces; by default they show its executable's file name.
 #pragma once
 
 #include <concepts>
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #include "harness/run_state.hpp"
@@ -20,12 +24,13 @@ namespace unittest {
 
 /// Keeps the command line (its arguments are the test filters), starts the
 /// runtime and then the harness, runs `suites` and returns the exit status.
-/// An exception that escapes `suites` is reported on standard error, and the
-/// status is 1.
+/// `programName` is the name that call traces show for `main`. An exception
+/// that escapes `suites` is reported on standard error, and the status is 1.
 template <std::invocable Suites>
-int runProgram(int argc, char* argv[], Suites&& suites) {
+int runProgram(int argc, char* argv[], std::string_view programName, Suites&& suites) {
   runtime::cmdCount = argc;
   runtime::cmdLine = argv;
+  runtime::programName = programName;
   runtime::startRuntime();
   startUp();
   try {
@@ -35,6 +40,16 @@ int runProgram(int argc, char* argv[], Suites&& suites) {
     return 1;
   }
   return exitStatus();
+}
+
+/// As above, the program named by its executable's file name.
+template <std::invocable Suites>
+int runProgram(int argc, char* argv[], Suites&& suites) {
+  std::string_view name = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
+    name.remove_prefix(slash + 1);
+  }
+  return runProgram(argc, argv, name, std::forward<Suites>(suites));
 }
 
 }  // namespace unittest

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "harness/junit.hpp"
+#include "harness/settings.hpp"
+#include "harness/terminal.hpp"
 #include "runtime/assertion.hpp"
 #include "runtime/cmdline.hpp"
 #include "runtime/exceptions.hpp"
@@ -15,7 +16,7 @@ namespace unittest {
 
 thread_local std::vector<std::unique_ptr<OutputFormatter>> formatters;
 thread_local std::vector<std::string> checkpoints;
-thread_local std::optional<std::unordered_set<std::string>> testsFilters;
+thread_local std::optional<FilterSet> testsFilters;
 bool abortOnError = false;
 std::string testSuiteName;
 int programResult = 0;
@@ -24,6 +25,9 @@ namespace {
 
 /// The status of the running test; null outside any test.
 thread_local TestStatus* runningStatus = nullptr;
+
+/// The exception whose failure is being reported; null otherwise.
+thread_local const detail::EscapedException* reportedException = nullptr;
 
 /// Calls `operation` on every reporter in turn. A reporter must not register
 /// or remove reporters while it is being called.
@@ -41,37 +45,31 @@ void announce(Operation&& operation) {
 void readFilters() {
   testsFilters.emplace();
   for (int i = 1; i <= runtime::paramCount(); ++i) testsFilters->insert(runtime::paramStr(i));
+  detail::configureSelection(readSettings());
 }
 
 }  // namespace
 
 int exitStatus() {
   const bool flushed = std::fflush(stdout) == 0;
-  if (flushed && std::ferror(stdout) == 0) return programResult;
-  // The writers leave errno at the last failure of standard output.
+  const int flushError = errno;
+  const bool named = detail::everyExactFilterMatched();
+  if (flushed && std::ferror(stdout) == 0) return named ? programResult : 1;
+  // The error of the write that failed, not whatever errno holds by now.
+  const int error =
+      !flushed || terminal::lostOutputError() == 0 ? flushError : terminal::lostOutputError();
   runtime::writeError(std::string("Error: the report could not be written to standard output: ") +
-                      std::strerror(errno) + "\n");
+                      std::strerror(error) + "\n");
   return 1;
 }
 
 void startUp() {
-  abortOnError = std::getenv("ZUTTEST_ABORT_ON_ERROR") != nullptr;
+  abortOnError = readSettings().abortOnError;
 }
 
 void ensureInitialized() {
-  if (formatters.empty()) {
-    formatters.push_back(defaultConsoleFormatter());
-    if (auto junit = junitFormatterFromEnvironment()) formatters.push_back(std::move(junit));
-  }
+  if (formatters.empty()) formatters = defaultFormatters(readSettings());
   if (!testsFilters) readFilters();
-}
-
-bool shouldRun(std::string_view suiteName, std::string_view testName) {
-  if (!testsFilters || testsFilters->empty()) return true;
-  for (const std::string& filter : *testsFilters) {
-    if (matchFilter(suiteName, testName, filter)) return true;
-  }
-  return false;
 }
 
 void checkpoint(std::string_view text) {
@@ -79,16 +77,31 @@ void checkpoint(std::string_view text) {
 }
 
 void reportFailure(std::string_view stackTrace) {
-  if (runningStatus != nullptr) *runningStatus = TestStatus::FAILED;
+  // Outside any test no test frame sets the result, so the failure does.
+  if (runningStatus != nullptr)
+    *runningStatus = TestStatus::FAILED;
+  else
+    programResult = 1;
   ensureInitialized();
   const std::string trace(stackTrace);
-  announce([&](OutputFormatter& f) { f.failureOccurred(checkpoints, trace); });
+  try {
+    announce([&](OutputFormatter& f) { f.failureOccurred(checkpoints, trace); });
+  } catch (...) {
+    // The texts went to the reporters before the one that raised; kept,
+    // they would reach those again with the next failure.
+    checkpoints.clear();
+    throw;
+  }
   // The normal exit flushes what the reporters left buffered.
   if (abortOnError) std::exit(1);
   checkpoints.clear();
 }
 
 namespace detail {
+
+const EscapedException* escapedException() noexcept {
+  return reportedException;
+}
 
 void enterSuite(std::string_view name) {
   testSuiteName = name;
@@ -118,9 +131,24 @@ TestFrame::~TestFrame() {
 }
 
 void TestFrame::fail(const std::exception_ptr& escaped) {
-  const runtime::Exception record = runtime::exceptionRecord(escaped);
-  checkpoint("Unhandled exception: " + record.msg + " [" + record.name + "]");
-  reportFailure(runtime::getStackTrace(record));
+  try {
+    const runtime::Exception record = runtime::exceptionRecord(escaped);
+    checkpoint("Unhandled exception: " + record.msg + " [" + record.name + "]");
+    const EscapedException escapedRecord{record.name, record.msg};
+    reportedException = &escapedRecord;
+    try {
+      reportFailure(runtime::getStackTrace(record));
+    } catch (...) {
+      reportedException = nullptr;
+      throw;
+    }
+    reportedException = nullptr;
+  } catch (...) {
+    // The end of the test always runs: the result is set and the end announced.
+    status_ = TestStatus::FAILED;
+    end();
+    throw;
+  }
 }
 
 void TestFrame::end() {

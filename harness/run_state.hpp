@@ -12,10 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
-#include "harness/console.hpp"
+#include "harness/failure.hpp"  // IWYU pragma: export
 #include "harness/reporter.hpp"
 #include "harness/selection.hpp"
 
@@ -26,7 +25,7 @@ extern thread_local std::vector<std::unique_ptr<OutputFormatter>> formatters;
 /// Texts gathered for the running test that no reporter has received yet.
 extern thread_local std::vector<std::string> checkpoints;
 /// The command-line filters; empty until `ensureInitialized` reads them.
-extern thread_local std::optional<std::unordered_set<std::string>> testsFilters;
+extern thread_local std::optional<FilterSet> testsFilters;
 /// End the process at the first failure (`ZUTTEST_ABORT_ON_ERROR` exists).
 extern bool abortOnError;
 /// The name of the suite being run; kept after the suite ends.
@@ -46,15 +45,15 @@ void startUp();
 /// the filters from the command line the first time.
 void ensureInitialized();
 
-/// Leaves `text` for the next failure of the running test.
-void checkpoint(std::string_view text);
-
-/// The failure step: marks the running test failed and hands `checkpoints`
-/// and `stackTrace` to every reporter; ends the process with status 1 when
-/// `abortOnError` is set.
-void reportFailure(std::string_view stackTrace = {});
-
 namespace detail {
+/// The kind and message of the exception that escaped a test body, while
+/// its failure is being reported; null at every other failure.
+struct EscapedException {
+  std::string kind;
+  std::string message;
+};
+[[nodiscard]] const EscapedException* escapedException() noexcept;
+
 void enterSuite(std::string_view name);
 void announceSuiteStarted(std::string_view name);
 void announceSuiteEnded();
@@ -69,7 +68,9 @@ class TestFrame {
 
   /// Announces the start of the test.
   void start();
-  /// Turns an exception that escaped the body into a failure.
+  /// Turns an exception that escaped the body into a failure. When that
+  /// failure step raises in turn, ends the test first, then lets the new
+  /// exception go on.
   void fail(const std::exception_ptr& escaped);
   /// Sets the program result and announces the end of the test.
   void end();
@@ -101,7 +102,7 @@ void runSuite(std::string_view name, Body&& body) {
 template <std::invocable Body>
 void runTest(std::string_view name, Body&& body) {
   ensureInitialized();
-  if (!shouldRun(testSuiteName, name)) return;
+  if (!shouldRun(testSuiteName, name) || !detail::runsHere(testSuiteName, name)) return;
   detail::TestFrame frame(name);
   frame.start();
   try {

@@ -5,7 +5,14 @@
 // for byte.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace unittest {
 
@@ -31,7 +38,81 @@ namespace unittest {
   return glob(suiteName, filter.substr(0, cut)) && glob(testName, filter.substr(cut + 2));
 }
 
+/// Hashes texts of any string type alike, for lookups without a copy.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
+/// A set of filters, each cut at "::" and "*" once when it is added. A test
+/// is selected when one filter selects it, as `matchFilter` says; filters
+/// without "*" are looked up by name, only the others are tried in turn.
+class FilterSet {
+ public:
+  FilterSet() = default;
+  FilterSet(std::initializer_list<std::string> filters);
+  // Implicit, so that a set of texts can be assigned as the filters.
+  FilterSet(const std::unordered_set<std::string>& filters);  // NOLINT(google-explicit-constructor)
+
+  /// Adds `filter`; equal filters collapse into one.
+  void insert(const std::string& filter);
+
+  [[nodiscard]] bool empty() const noexcept { return filters_.empty(); }
+  [[nodiscard]] std::size_t size() const noexcept { return filters_.size(); }
+  [[nodiscard]] bool contains(std::string_view filter) const { return filters_.contains(filter); }
+  [[nodiscard]] TextSet::const_iterator begin() const noexcept { return filters_.begin(); }
+  [[nodiscard]] TextSet::const_iterator end() const noexcept { return filters_.end(); }
+
+  /// Whether one of the filters selects the test; false for no filter.
+  [[nodiscard]] bool selects(std::string_view suiteName, std::string_view testName) const;
+
+ private:
+  /// A pattern cut at its first "*": equality without one, the empty
+  /// pattern matching every name.
+  struct Pattern {
+    std::string prefix;
+    std::string suffix;
+    bool star = false;
+    [[nodiscard]] bool matches(std::string_view name) const noexcept;
+  };
+  struct Starred {
+    Pattern suite;
+    Pattern test;
+  };
+
+  TextSet filters_;
+  bool selectsAll_ = false;
+  TextSet testNames_;  ///< a test of this name in any suite
+  TextSet suites_;     ///< every test of this suite
+  std::unordered_map<std::string, TextSet, TextHash, std::equal_to<>> suiteTests_;
+  std::vector<Starred> starred_;  ///< filters with a "*" in a pattern
+};
+
 /// Whether the test runs: no filter was given, or one of them selects it.
 [[nodiscard]] bool shouldRun(std::string_view suiteName, std::string_view testName);
+
+/// The line that a listing prints for a test, "suite::test": bytes that a
+/// line cannot carry (below 0x20, and 0x7F), the backslash, and in the
+/// suite name the colon, written as "\xHH". With `ZUTTEST_EXACT_FILTERS`
+/// set, a filter is such a line and selects the one test it names.
+[[nodiscard]] std::string listedName(std::string_view suiteName, std::string_view testName);
+
+struct Settings;
+
+namespace detail {
+/// Takes the listing, exact-filter and shard settings for the run; touches
+/// the shard status file. Wrong shard variables end the process with status
+/// 1 after a line on standard error.
+void configureSelection(const Settings& settings);
+/// For a test that the filters select: whether this process runs it, that
+/// is, it falls in the shard and the run is no listing (which prints it).
+[[nodiscard]] bool runsHere(std::string_view suiteName, std::string_view testName);
+/// With exact filters: writes a line on standard error for each filter that
+/// named no test, and answers whether there was none.
+[[nodiscard]] bool everyExactFilterMatched();
+}  // namespace detail
 
 }  // namespace unittest

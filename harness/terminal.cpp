@@ -26,12 +26,34 @@ void write(std::FILE* stream, std::string_view text) {
   if (accepted < text.size()) runtime::sysFatal<runtime::IOError>("cannot write string to file");
 }
 
+namespace {
+int firstLostOutputError = 0;
+
+void noteLostOutput(std::FILE* stream) noexcept {
+  if (stream == stdout && firstLostOutputError == 0 && std::ferror(stream) != 0)
+    firstLostOutputError = errno;
+}
+}  // namespace
+
 void echoBinSafe(std::initializer_list<std::string_view> pieces) {
-  flockfile(stdout);
-  for (std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-  funlockfile(stdout);
+  echoBinSafe(stdout, pieces);
+}
+
+void echoBinSafe(std::FILE* stream, std::initializer_list<std::string_view> pieces) {
+  flockfile(stream);
+  for (std::string_view piece : pieces) {
+    std::fwrite(piece.data(), 1, piece.size(), stream);
+    noteLostOutput(stream);
+  }
+  std::fputc('\n', stream);
+  noteLostOutput(stream);
+  std::fflush(stream);
+  noteLostOutput(stream);
+  funlockfile(stream);
+}
+
+int lostOutputError() noexcept {
+  return firstLostOutputError;
 }
 
 void setStyle(std::FILE* stream, StyleSet styles) {

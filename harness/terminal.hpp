@@ -67,8 +67,15 @@ inline int gBG = 0;
 void write(std::FILE* stream, std::string_view text);
 
 /// Writes the pieces and a line break to standard output under the stream's
-/// lock, then flushes. Never reports an error.
+/// lock, then flushes. Never reports an error, but keeps the error number of
+/// the first write or flush that failed for `lostOutputError`.
 void echoBinSafe(std::initializer_list<std::string_view> pieces);
+/// The same on another stream.
+void echoBinSafe(std::FILE* stream, std::initializer_list<std::string_view> pieces);
+
+/// The error number of the first failed write or flush of `echoBinSafe`, or
+/// 0: errno itself may name a later, unrelated failure by then.
+[[nodiscard]] int lostOutputError() noexcept;
 
 /// Writes the sequence of every style in `styles`, in ascending code order.
 void setStyle(std::FILE* stream, StyleSet styles);

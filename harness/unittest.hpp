@@ -20,3 +20,4 @@
 #include "harness/reporter.hpp"   // IWYU pragma: export
 #include "harness/run_state.hpp"  // IWYU pragma: export
 #include "harness/selection.hpp"  // IWYU pragma: export
+#include "harness/settings.hpp"   // IWYU pragma: export

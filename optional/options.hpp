@@ -7,8 +7,8 @@
 //   options::toString(none);                          // "None[string]"
 //
 // Two layouts, chosen from `T` at compile time:
-// - flagged, for ordinary types: the value, then a `bool` that says whether
-//   it is there; an empty `Option` holds a default `T`;
+// - flagged, for ordinary types: the value, then a one-byte flag that says
+//   whether it is there; an empty `Option` holds a default `T`;
 // - pointer-only, for pointer-like types (`PointerLike`): the value alone,
 //   the null pointer meaning empty, so the `Option` is one pointer wide.
 //
@@ -88,11 +88,24 @@ struct ElementOfImpl {
 
 template <class Given>
 struct ElementOfImpl<Deduced, Given> {
-  // A literal would become a `const char*`, compared by address.
-  static_assert(!std::is_array_v<std::remove_reference_t<Given>>,
-                "name the element type of an array, e.g. some<std::string>(\"text\")");
   using type = std::decay_t<Given>;
 };
+
+/// Rejects the arguments whose element type cannot be deduced. Called in
+/// the bodies of `some` and `option`, not in their return types, so that
+/// every compiler stops with this one error rather than also finding no
+/// matching function.
+template <class Wanted, class Given>
+consteval void checkDeducible() noexcept {
+  if constexpr (std::is_same_v<Wanted, Deduced>) {
+    // A literal would become a `const char*`, compared by address.
+    static_assert(!std::is_array_v<std::remove_reference_t<Given>>,
+                  "name the element type of an array, e.g. some<std::string>(\"text\")");
+    // `nullptr` names no pointer type; the Option would hold only the null value.
+    static_assert(!std::is_null_pointer_v<std::remove_cvref_t<Given>>,
+                  "name the pointer type of nullptr, e.g. option<int*>(nullptr) or none<int*>()");
+  }
+}
 
 /// The element type of `some<Wanted>(Given)`.
 template <class Wanted, class Given>
@@ -104,12 +117,16 @@ struct Storage {
   constexpr Storage() = default;
   template <class... Args>
   constexpr explicit Storage(std::in_place_t, Args&&... args)
-      : val(std::forward<Args>(args)...), has(true) {}
+      : val(std::forward<Args>(args)...), has(1) {}
 
-  [[nodiscard]] constexpr bool full() const noexcept { return has; }
+  [[nodiscard]] constexpr bool full() const noexcept { return has != 0; }
 
   T val{};
-  bool has = false;
+  // 1 when full, 0 when empty: one byte, as a `bool` would be. With a `bool`
+  // GCC 12 keeps the result of a chain (`map`, `filter`, `flatMap`) in
+  // memory and merges its paths; with a byte it compiles the chain to the
+  // branches a hand-written version has.
+  unsigned char has = 0;
 };
 
 /// The pointer-only layout: the null value means empty.
@@ -261,12 +278,24 @@ class Option {
   detail::Storage<T> store_;
 };
 
+namespace detail {
+/// The failure of `some` on a null value, out of line: the fast path is the
+/// null test alone, with no argument of the assertion built before it.
+[[gnu::cold, gnu::noinline]] inline void someOfNull() {
+  runtime::assertion(false, "not val.isNil");
+}
+}  // namespace detail
+
 template <class T, class U>
 constexpr Option<detail::ElementOf<T, U>> some(U&& value) {
+  detail::checkDeducible<T, U>();
   using Element = detail::ElementOf<T, U>;
   if constexpr (SomePointer<Element>) {
     Element held(std::forward<U>(value));
-    runtime::assertion(!PointerLike<Element>::isNull(held), "not val.isNil");
+    if (PointerLike<Element>::isNull(held)) [[unlikely]] {
+      detail::someOfNull();
+      __builtin_unreachable();  // it raises; this lets `get` drop its own test
+    }
     return Option<Element>(std::in_place, std::move(held));
   } else {
     return Option<Element>(std::in_place, std::forward<U>(value));
@@ -278,6 +307,7 @@ constexpr Option<detail::ElementOf<T, U>> some(U&& value) {
 /// moves rvalues.
 template <class T = detail::Deduced, class U>
 constexpr Option<detail::ElementOf<T, U>> option(U&& value) {
+  detail::checkDeducible<T, U>();
   return Option<detail::ElementOf<T, U>>(std::in_place, std::forward<U>(value));
 }
 

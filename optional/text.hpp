@@ -38,36 +38,39 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace options {
 
 namespace detail {
-/// A byte with an escape letter of its own: `\` and the letter.
-struct LetterEscape {
-  unsigned char byte;
-  char letter;
-};
-inline constexpr LetterEscape letterEscapes[] = {{7, 'a'},   {8, 'b'},     {9, 't'},    {10, 'n'},
-                                                 {11, 'v'},  {12, 'f'},    {13, 'c'},   {27, 'e'},
-                                                 {'"', '"'}, {'\'', '\''}, {'\\', '\\'}};
+/// For every byte, what follows the backslash of its escape: a letter of its
+/// own (`a` for 7, `"` for the double quote, ...), `x` for the hexadecimal
+/// form, or 0 for a byte that stands for itself (printable ASCII). One
+/// lookup per byte.
+inline constexpr std::array<char, 256> escapeLetters = [] {
+  std::array<char, 256> letters{};
+  for (std::size_t byte = 0; byte < letters.size(); ++byte)
+    letters[byte] = byte >= 32 && byte <= 126 ? '\0' : 'x';
+  constexpr std::pair<unsigned char, char> ownLetters[] = {
+      {7, 'a'},  {8, 'b'},  {9, 't'},   {10, 'n'},    {11, 'v'},   {12, 'f'},
+      {13, 'c'}, {27, 'e'}, {'"', '"'}, {'\'', '\''}, {'\\', '\\'}};
+  for (const auto& [byte, letter] : ownLetters) letters[byte] = letter;
+  return letters;
+}();
 }  // namespace detail
 
 /// Appends byte `c` in escaped form: `\a \b \t \n \v \f \c \e \" \' \\` for
 /// their bytes, printable ASCII as itself, any other byte as `\xHH`.
 constexpr void addEscapedChar(std::string& dest, unsigned char c) {
-  for (const auto& [byte, letter] : detail::letterEscapes) {
-    if (byte == c) {
-      dest += '\\';
-      dest += letter;
-      return;
-    }
-  }
-  if (c >= 32 && c <= 126) {
+  const char letter = detail::escapeLetters[c];
+  if (letter == '\0') {
     dest += static_cast<char>(c);
     return;
   }
+  dest += '\\';
+  dest += letter;
+  if (letter != 'x') return;
   constexpr std::string_view hexDigits = "0123456789ABCDEF";
-  dest += "\\x";
   dest += hexDigits[c >> 4];
   dest += hexDigits[c & 0xF];
 }
@@ -160,12 +163,16 @@ template <detail::Text T>
 struct Quoted<T> {
   static constexpr void add(std::string& dest, std::string_view text) {
     dest += '"';
-    for (const char byte : text) {
-      if (static_cast<unsigned char>(byte) >= 128)
-        dest += byte;
-      else
-        addEscapedChar(dest, byte);
+    // Bytes that stand for themselves are appended a run at a time.
+    auto run = text.begin();
+    for (auto at = text.begin(); at != text.end(); ++at) {
+      const auto byte = static_cast<unsigned char>(*at);
+      if (byte >= 128 || detail::escapeLetters[byte] == '\0') continue;
+      dest.append(run, at);
+      addEscapedChar(dest, byte);
+      run = at + 1;
     }
+    dest.append(run, text.end());
     dest += '"';
   }
 };
@@ -319,7 +326,18 @@ struct BuiltinTypeName<std::string> {
   [[maybe_unused]] constexpr void optionsForEachField(const Type& self, auto&& visit) { \
     OPTIONS_DETAIL_FOR_EACH(OPTIONS_DETAIL_VISIT_FIELD, __VA_ARGS__)                    \
   }                                                                                     \
+  [[maybe_unused]] inline void optionsFieldsHaveTextForm(const Type& self) {            \
+    OPTIONS_DETAIL_FOR_EACH(OPTIONS_DETAIL_FIELD_HAS_TEXT, __VA_ARGS__)                 \
+  }                                                                                     \
   static_assert(true, "")
+
+// Checked in a function that is no template, so where the fields are
+// declared, rather than deep in the text form when it is first written.
+#define OPTIONS_DETAIL_FIELD_HAS_TEXT(field)                                    \
+  static_assert(::options::Quotable<std::remove_cvref_t<decltype(self.field)>>, \
+                "the field `" #field                                            \
+                "` has no text form: declare its type's fields "                \
+                "with OPTIONS_FIELDS, or specialise options::Quoted for it");
 
 #define OPTIONS_DETAIL_VISIT_FIELD(field) visit(#field, self.field);
 

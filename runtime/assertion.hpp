@@ -14,16 +14,32 @@
 
 namespace runtime {
 
+// Inline, like the rest of what `Option` raises through: a program that
+// uses only `Option` links no library.
+
 /// "file(line, column)", the form in which every position is printed.
-[[nodiscard]] std::string positionText(const SourceLocation& where);
+[[nodiscard]] inline std::string positionText(const SourceLocation& where) {
+  return std::string(where.file_name()) + "(" + std::to_string(where.line()) + ", " +
+         std::to_string(where.column()) + ")";
+}
 
 /// Builds the `AssertionDefect` message for a failed assertion.
-[[nodiscard]] std::string assertionMessage(const SourceLocation& where, std::string_view condition,
-                                           std::string_view explanation = {});
+[[nodiscard]] inline std::string assertionMessage(const SourceLocation& where,
+                                                  std::string_view condition,
+                                                  std::string_view explanation = {}) {
+  std::string message = positionText(where);
+  message += " `";
+  message += condition;
+  message += "` ";
+  message += explanation;
+  return message;
+}
 
 /// Raises the `AssertionDefect` of a failed assertion.
-[[noreturn]] void failedAssertion(const SourceLocation& where, std::string_view condition,
-                                  std::string_view explanation = {});
+[[noreturn]] inline void failedAssertion(const SourceLocation& where, std::string_view condition,
+                                         std::string_view explanation = {}) {
+  sysFatal<AssertionDefect>(assertionMessage(where, condition, explanation));
+}
 
 /// Raises `AssertionDefect` when `holds` is false. Usable in constant
 /// expressions, where a failing assertion is a compile-time error.
@@ -34,6 +50,3 @@ constexpr void assertion(bool holds, std::string_view condition, std::string_vie
 }
 
 }  // namespace runtime
-
-/// Asserts `cond`, showing it as written.
-#define RUNTIME_ASSERT(cond) ::runtime::assertion(static_cast<bool>(cond), #cond)

@@ -9,6 +9,9 @@ namespace runtime {
 inline int cmdCount = 0;
 /// The argument vector passed to the entry; entry 0 is the program name.
 inline char** cmdLine = nullptr;
+/// The name that call traces show for the program's `main`; `main` itself
+/// when empty.
+inline std::string programName;
 
 /// The number of arguments after the program name.
 [[nodiscard]] int paramCount() noexcept;

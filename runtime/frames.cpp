@@ -38,6 +38,7 @@ const Frame& frameAt(std::size_t i) noexcept {
 // callee.
 extern "C" {
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* routine,
                                                                       void* callSite) {
   using runtime::chain;
@@ -53,6 +54,7 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* rout
     runtime::callDepthLimitReached();
 }
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 __attribute__((no_instrument_function)) void __cyg_profile_func_exit(void* /*routine*/,
                                                                      void* /*callSite*/) {
   using runtime::chain;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/cmdline.hpp"
 #include "runtime/symbolizer.hpp"
 #include "runtime/trace.hpp"
 
@@ -154,6 +155,7 @@ void forEachAddress(const RawTraceView& raw, Each&& each) {
 char requestBuffer[512 * 1024];
 
 /// The namer's input: the modules, the header, then one line per address:
+///   p <the program's name>
 ///   m <module> <path>
 ///   h <chain count> <inner count> <outer count> <stack total>
 ///   a <module> <offset>     (module -1: not in any module; offset absolute)
@@ -163,6 +165,10 @@ std::string_view writeRequest(const RawTraceView& raw) {
     if (Mapping* mapping = mappingOf(address)) mappings[mapping->first].used = true;
   });
   FixedText request(requestBuffer, sizeof requestBuffer);
+  // The name that `main` shows, which the namer's own start never sets.
+  request.append("p ");
+  request.append(std::string_view(programName.data(), programName.size()));
+  request.append("\n");
   for (std::size_t i = 0; i < mappingCount; ++i) {
     if (!mappings[i].used) continue;
     request.append("m ");
@@ -312,7 +318,9 @@ std::vector<std::uintptr_t> readRequest(std::string_view text) {
     if (line.size() < 2) continue;
     const char kind = line[0];
     line.remove_prefix(2);
-    if (kind == 'm') {
+    if (kind == 'p') {
+      nameMainAs(line);
+    } else if (kind == 'm') {
       const std::string_view number = nextField(line);
       line.remove_prefix(std::min<std::size_t>(1, line.size()));
       for (const auto& [path, bias] : biases) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "runtime/cmdline.hpp"
 #include "runtime/fixed_text.hpp"
 #include "runtime/names.hpp"
 
@@ -23,8 +24,16 @@ namespace runtime::detail {
 
 namespace {
 
-/// The name that the program's top-level body bears.
-constexpr std::string_view mainName = "options";
+// The program's name as a namer process was told it, where `programName`
+// is not constructed yet.
+std::string namedMain;
+bool mainNamed = false;
+
+/// The name that the program's top-level body bears: the program's.
+std::string_view mainName() {
+  if (mainNamed) return namedMain;
+  return programName.empty() ? std::string_view("main") : std::string_view(programName);
+}
 
 bool startsWithAny(std::string_view name, std::initializer_list<std::string_view> prefixes) {
   return std::any_of(prefixes.begin(), prefixes.end(),
@@ -45,7 +54,7 @@ bool isStandardLibrary(std::string_view name) {
 std::string readableName(const char* symbol) {
   if (symbol == nullptr) return {};
   const std::string_view raw(symbol);
-  if (raw == "main") return std::string(mainName);
+  if (raw == "main") return std::string(mainName());
   int status = 0;
   const std::unique_ptr<char, decltype(&std::free)> demangled(
       abi::__cxa_demangle(symbol, nullptr, nullptr, &status), &std::free);
@@ -356,7 +365,7 @@ class StackReader {
       const bool standard = isStandardLibrary(name);
       if (standard && !atRaise_) continue;
       atRaise_ = atRaise_ && standard;
-      reachedMain_ = name == mainName;
+      reachedMain_ = name == mainName();
       inward_.push_back(std::move(found.entry));
     }
   }
@@ -371,7 +380,7 @@ class StackReader {
       // active all the same, the outermost routine.
       while (!inward_.empty() && isProgramStart(inward_.back())) inward_.pop_back();
       if (inward_.empty()) return {};
-      inward_.push_back({std::string(mainName), 0, inward_.back().filename});
+      inward_.push_back({std::string(mainName()), 0, inward_.back().filename});
     }
     return std::move(inward_);
   }
@@ -407,6 +416,11 @@ std::mutex& namingLock() {
 }
 
 }  // namespace
+
+void nameMainAs(std::string_view name) {
+  namedMain = name.empty() ? std::string("main") : std::string(name);
+  mainNamed = true;
+}
 
 TraceLine NamedTrace::lineAt(std::size_t i) const {
   if (i >= gapAt && i < gapAt + gap) return {"?", 0, {}};

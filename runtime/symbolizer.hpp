@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/capture.hpp"
@@ -31,6 +32,10 @@ struct NamedTrace {
 /// machine stack's, from the program's top-level body inward, without the
 /// runtime's and the harness's own routines.
 [[nodiscard]] NamedTrace nameTrace(RawTraceView raw);
+
+/// Names `main` `name` from now on (in a namer process, before the
+/// program's own name is set).
+void nameMainAs(std::string_view name);
 
 /// The trace entries of `raw`, for an exception's trace.
 [[nodiscard]] std::vector<TraceEntry> traceEntries(const std::vector<std::uintptr_t>& raw);

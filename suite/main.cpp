@@ -4,5 +4,5 @@
 #include "suite/options_suite.hpp"
 
 int main(int argc, char* argv[]) {
-  return unittest::runProgram(argc, argv, suite::runOptionsSuite);  // @main-call
+  return unittest::runProgram(argc, argv, "options", suite::runOptionsSuite);  // @main-call
 }

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tests/install_packages.sh
+bash scripts/install_packages.sh
 
 for preset in debug release sanitized clang clang-release; do
   cmake --preset "$preset"
@@ -15,6 +15,6 @@ for preset in debug release sanitized clang clang-release; do
 done
 
 git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
-bash tests/tidy.sh build-clang
+bash scripts/tidy.sh build-clang
 bash tests/fuzz/run.sh "${FUZZ_SECONDS:-20}"
 bash bench/run.sh --build-only

@@ -12,7 +12,7 @@ import subprocess
 import sys
 
 import golden
-from selection import COLOURED, HEADER_ONLY, PLAIN, TESTS, report
+from self_check import COLOURED, HEADER_ONLY, PLAIN, TESTS, report
 
 VARIABLES = ["ZUTTEST_OUTPUT_LVL", "ZUTTEST_COLOR", "ZUTTEST_NO_COLOR", "ZUTTEST_ABORT_ON_ERROR"]
 

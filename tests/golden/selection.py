@@ -6,17 +6,11 @@ environment gives.
   selection.py BUILD_DIR
 """
 
-import pathlib
 import sys
 
 import golden
+from self_check import COLOURED, HEADER_ONLY, PLAIN, TESTS, report
 
-HERE = pathlib.Path(__file__).resolve().parent
-TESTS = [
-    "example", "some", "none", "equality", "get with a default value", "$",
-    "map with a void result", "map", "filter", "flatMap", "SomePointer", "none[T]",
-    "$ on typed with .name", "$ on type with name()", "Ref type with overloaded `==`",
-]
 
 # Arguments -> the tests they select, in run order.
 FILTERS = [
@@ -45,9 +39,6 @@ FILTERS = [
     (["Ref type with overloaded `==`"], ["Ref type with overloaded `==`"]),
 ]
 
-PLAIN = (HERE / "options" / "plain.stdout").read_bytes()
-COLOURED = (HERE / "options" / "terminal.stdout").read_bytes()
-HEADER_ONLY = b"\n[Suite] options\n"
 
 # (environment, on a terminal) -> the expected report.
 ENVIRONMENTS = [
@@ -75,8 +66,6 @@ ENVIRONMENTS = [
 ]
 
 
-def report(selected):
-    return HEADER_ONLY + b"".join(f"  [OK] {name}\n".encode() for name in selected)
 
 
 def main():

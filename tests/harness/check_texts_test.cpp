@@ -1,11 +1,11 @@
-// How a condition text splits into its form and operand texts. It happens
-// at compile time, so the table is proven when this file compiles.
-#include <cstddef>
-#include <iterator>
-#include <string_view>
-#include <utility>
+// How a condition text splits into its form and operand texts. The split
+// runs at compile time in a check; here the table runs at run time, so that
+// a failing row is named.
+#include <gtest/gtest.h>
 
-#include "harness/check.hpp"
+#include <string_view>
+
+#include "harness/condition_text.hpp"
 
 namespace {
 
@@ -69,18 +69,31 @@ constexpr Split splits[] = {
     {"d == 2e+10f", Form::equal, "d", false, "2e+10f", true},
     {"n == 1-3", Form::equal, "n", false, "1-3", false},
     {"n == 0x1e-3", Form::equal, "n", false, "0x1e-3", false},
+    // A prefixed character literal is a literal, on either side; its quote
+    // is no digit separator.
+    {"L' ' == c", Form::equal, "L' '", true, "c", false},
+    {"L'=' == c", Form::equal, "L'='", true, "c", false},
+    {"c == u'='", Form::equal, "c", false, "u'='", true},
+    {"U'!' != c", Form::notEqual, "U'!'", true, "c", false},
+    {"u8'=' == c", Form::equal, "u8'='", true, "c", false},
+    {"c == LR\"(==)\"", Form::equal, "c", false, "LR\"(==)\"", true},
+    {"!L'x'", Form::negation, "L'x'", true, "", false},
 };
 
-constexpr bool splitsAsExpected(const Split& expected, const CheckTexts& texts) {
-  return texts.condition == expected.condition && texts.form == expected.form &&
-         texts.left.text == expected.left && texts.left.literal == expected.leftLiteral &&
-         texts.right.text == expected.right && texts.right.literal == expected.rightLiteral;
+TEST(ConditionText, SplitsIntoFormAndOperands) {
+  for (const Split& expected : splits) {
+    const CheckTexts texts = splitCondition(expected.condition);
+    SCOPED_TRACE(testing::Message() << "row: " << expected.condition);
+    EXPECT_EQ(texts.condition, expected.condition);
+    EXPECT_EQ(texts.form, expected.form);
+    EXPECT_EQ(texts.left.text, expected.left);
+    EXPECT_EQ(texts.left.literal, expected.leftLiteral);
+    EXPECT_EQ(texts.right.text, expected.right);
+    EXPECT_EQ(texts.right.literal, expected.rightLiteral);
+  }
 }
 
-template <std::size_t... I>
-constexpr bool allSplitAsExpected(std::index_sequence<I...>) {
-  return (splitsAsExpected(splits[I], splitCondition(splits[I].condition)) && ...);
-}
-static_assert(allSplitAsExpected(std::make_index_sequence<std::size(splits)>{}));
+// Checks split their texts while the program is built.
+static_assert(splitCondition("L' ' == c").form == Form::equal);
 
 }  // namespace

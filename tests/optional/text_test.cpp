@@ -128,8 +128,29 @@ TEST(AddQuoted, Strings) {
       {std::string("a\0b", 3), R"("a\x00b")"},
       {"\x1B\x1F\x80\xFF", R"("\e\x1F)"
                            "\x80\xFF\""},
+      // Plain runs before, between and after escapes.
+      {"ab\ncd\tef", R"("ab\ncd\tef")"},
+      {"\nab", R"("\nab")"},
+      {"ab\n", R"("ab\n")"},
   };
-  for (const auto& [value, expected] : cases) EXPECT_EQ(quotedText(value), expected);
+  for (const auto& [value, expected] : cases)
+    EXPECT_EQ(quotedText(value), expected) << "quoting " << testing::PrintToString(value);
+}
+
+TEST(AddQuoted, EveryByteInOneString) {
+  std::string everyByte;
+  std::string expected = "\"";
+  for (std::size_t row = 0; row < escapedRows.size(); ++row) {
+    for (std::size_t column = 0; column < 16; ++column)
+      everyByte += static_cast<char>(row * 16 + column);
+    // Bytes from 128 up pass through unchanged.
+    if (row < 8)
+      expected += escapedRows[row];
+    else
+      expected += everyByte.substr(row * 16, 16);
+  }
+  expected += '"';
+  EXPECT_EQ(quotedText(everyByte), expected);
 }
 
 TEST(AddQuoted, AppendsToWhatIsThere) {

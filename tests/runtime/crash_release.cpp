@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "runtime/cmdline.hpp"
 #include "runtime/runtime.hpp"
 
 namespace {
@@ -27,6 +28,7 @@ int main(int argc, char* argv[]) {
   // A known stack size, whatever the caller's limit.
   const rlimit stack{8 << 20, 8 << 20};
   setrlimit(RLIMIT_STACK, &stack);
+  runtime::programName = "options";  // the name its traces show for main
   runtime::startRuntime();
   const std::string_view name = argc > 1 ? argv[1] : "";
   if (name == "null") return readNull();

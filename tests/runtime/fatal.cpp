@@ -72,6 +72,7 @@ void runCase(std::string_view name) {
 int main(int argc, char* argv[]) {
   runtime::cmdCount = argc;
   runtime::cmdLine = argv;
+  runtime::programName = "options";  // the name its traces show for main
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);  // SIGBUS dumps core by default
   runtime::startRuntime();

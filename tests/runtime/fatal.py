@@ -10,9 +10,7 @@ import pathlib
 import subprocess
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(ROOT / "tests" / "golden"))
-import golden  # noqa: E402  the marker look-up
+import golden  # the marker look-up, from tests/support
 
 FATAL = "tests/runtime/fatal.cpp"
 NO_TRACE = "No stack traceback available\n"

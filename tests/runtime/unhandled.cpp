@@ -32,5 +32,5 @@ void runCase() {
 int main(int argc, char* argv[]) {
   if (argc > 1) name = argv[1];
   // The case name is not a test filter: the harness sees the program alone.
-  return unittest::runProgram(1, argv, runCase);  // @main-call
+  return unittest::runProgram(1, argv, "options", runCase);  // @main-call
 }

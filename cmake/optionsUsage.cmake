@@ -1,0 +1,64 @@
+# The compile options that the libraries pass on to the programs that use
+# them, built from the using project's own folders and compiler. Shipped with
+# the package: the package configuration calls these with the consumer's
+# values, this repository's build with its own.
+
+# The frame chain of a test program: GCC and Clang debug builds of a target
+# that links the harness record its active routines, so that exceptions and
+# fatal reports carry call traces. The configuration and the compiler are the
+# consuming target's; a target opts out with the property
+# OPTIONS_NO_FRAME_CHAIN. GCC leaves the folders `excluded` (the system
+# headers, the runtime's and the harness's) uninstrumented; Clang, which has no
+# such list, instruments only what remains after inlining.
+function(options_frame_chain_options out)
+  list(JOIN ARGN "$<COMMA>" excluded)
+  set(wanted "$<AND:$<CONFIG:Debug>,$<NOT:$<BOOL:$<TARGET_PROPERTY:OPTIONS_NO_FRAME_CHAIN>>>>")
+  set(gnu "$<AND:${wanted},$<CXX_COMPILER_ID:GNU>>")
+  set(clang "$<AND:${wanted},$<CXX_COMPILER_ID:Clang>>")
+  set(${out}
+    "$<${gnu}:-finstrument-functions>"
+    "$<${gnu}:-finstrument-functions-exclude-file-list=${excluded}>"
+    "$<${clang}:-finstrument-functions-after-inlining>"
+    PARENT_SCOPE)
+endfunction()
+
+# Positions and trace files relative to the using project: its source folder
+# `source` reads as ".", its build folder `binary` (the compiler's working
+# folder, which the debug information joins to a file of the top folder) as
+# ".", and the folder `headers` that holds the libraries' headers as
+# "options/". The shortest folder comes first: GCC takes the last matching
+# map and Clang the longest, so where folders nest (a build folder inside
+# the sources, the libraries inside the project or the other way round)
+# both take the most specific one.
+function(options_source_map_options out source binary headers)
+  set(keyed)
+  foreach(map "${source}/|" "${binary}|." "${headers}/|options/")
+    string(REPLACE "|" ";" map "${map}")
+    list(GET map 0 folder)
+    string(LENGTH "${folder}" length)
+    list(JOIN map "=" map)
+    list(APPEND keyed "${length}|-ffile-prefix-map=${map}")
+  endforeach()
+  list(SORT keyed COMPARE NATURAL)
+  list(TRANSFORM keyed REPLACE "^[0-9]+\\|" "")
+  set(${out} ${keyed} PARENT_SCOPE)
+endfunction()
+
+# GNU ld points the debug ranges of every discarded copy of an inline
+# function at the kept copy, and the trace then names no file and line for
+# such a frame; lld leaves them empty. Tells a debug GCC build that links
+# with another linker how to choose lld, without choosing it.
+function(options_suggest_lld)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    return()
+  endif()
+  if("${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_DEBUG}" MATCHES "-fuse-ld=lld")
+    return()
+  endif()
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld OPTIONS_LLD_AVAILABLE)
+  if(OPTIONS_LLD_AVAILABLE)
+    message(STATUS "options: call traces of inline functions name their lines reliably "
+      "when linked with lld (-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)")
+  endif()
+endfunction()

@@ -1,0 +1,51 @@
+// What the environment sets for a test program, read in one place.
+//
+// Existence counts for every variable, also with an empty value, except
+// where a path or a number is needed: an empty path is no path.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness/reporter.hpp"
+
+namespace unittest {
+
+/// This process's part of the selected tests: test i of them (counted over
+/// every suite, in run order) is its own when i % total == index.
+struct Shard {
+  long index = 0;
+  long total = 1;
+};
+
+struct Settings {
+  std::optional<std::string> outputLevel;  ///< ZUTTEST_OUTPUT_LVL
+  std::optional<std::string> color;        ///< ZUTTEST_COLOR
+  bool noColor = false;                    ///< ZUTTEST_NO_COLOR exists
+  bool abortOnError = false;               ///< ZUTTEST_ABORT_ON_ERROR exists
+  /// ZUTTEST_JUNIT_XML, else Bazel's XML_OUTPUT_FILE; empty for none. A
+  /// path ending in "/" is a folder that gets "<program name>.xml".
+  std::string junitPath;
+  bool listTests = false;     ///< ZUTTEST_LIST_TESTS exists
+  bool exactFilters = false;  ///< ZUTTEST_EXACT_FILTERS exists
+  /// TEST_SHARD_INDEX and TEST_TOTAL_SHARDS, when both are set.
+  std::optional<Shard> shard;
+  /// Why the shard variables give no shard, when they are set but wrong.
+  std::string shardError;
+  std::string shardStatusFile;  ///< TEST_SHARD_STATUS_FILE
+};
+
+/// Reads every variable the harness knows.
+[[nodiscard]] Settings readSettings();
+
+/// The file name of the running program, for the JUnit folder form.
+[[nodiscard]] std::string programName();
+
+/// The reporters that `settings` ask for: the console reporter and, with a
+/// JUnit path, the JUnit reporter; a silent one alone for a listing.
+[[nodiscard]] std::vector<std::unique_ptr<OutputFormatter>> defaultFormatters(
+    const Settings& settings);
+
+}  // namespace unittest

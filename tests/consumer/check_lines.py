@@ -1,0 +1,67 @@
+"""The compile and link lines of a consumer's build: the frame chain's
+instrumentation only on the debug test programs, in the flags of the
+consumer's compiler; no linker chosen but the consumer's own; no library
+of ours, nor of the frame chain, in the program that uses Option alone.
+
+    check_lines.py <build folder> <GNU|Clang> <Debug|Release> <consumer's -fuse-ld count>
+"""
+import json
+import pathlib
+import shlex
+import subprocess
+import sys
+
+HERE = pathlib.Path(__file__).resolve().parent
+# own_check opts out of the frame chain.
+TEST_PROGRAMS = {"consumer_tests.cpp"}
+PROGRAMS = ["consumer_tests", "own_check", "option_only"]
+INSTRUMENTATION = {
+    "GNU": ["-finstrument-functions", "-finstrument-functions-exclude-file-list"],
+    "Clang": ["-finstrument-functions-after-inlining"],
+}
+
+
+def compile_problems(build, compiler, config):
+    entries = json.loads((build / "compile_commands.json").read_text())
+    for entry in entries:
+        words = shlex.split(entry["command"])
+        name = pathlib.Path(entry["file"]).name
+        found = sorted(w.split("=")[0] for w in words if w.startswith("-finstrument-functions"))
+        wanted = INSTRUMENTATION[compiler] if config == "Debug" and name in TEST_PROGRAMS else []
+        if found != sorted(wanted):
+            yield f"{name}: instrumentation {found}, expected {wanted}"
+        ours = pathlib.Path(entry["file"]).parent == HERE  # not the libraries' own sources
+        for word in words:
+            if word.startswith("-fuse-ld") or (ours and "OPTIONS_CALL_DEPTH_LIMIT" in word):
+                yield f"{name}: {word}"
+
+
+def link_line(build, program):
+    commands = subprocess.run(["ninja", "-C", str(build), "-t", "commands", program],
+                              check=True, capture_output=True, text=True).stdout
+    return commands.strip().splitlines()[-1]
+
+
+def link_problems(build, own_linker_choices):
+    for program in PROGRAMS:
+        words = shlex.split(link_line(build, program))
+        choices = [w for w in words if w.startswith("-fuse-ld")]
+        if len(choices) != own_linker_choices:
+            yield f"{program} links with {choices}"
+        if program == "option_only":
+            for word in words:
+                if word.endswith(".a") or word.startswith("-l"):
+                    yield f"option_only links {word}"
+
+
+def main():
+    build, compiler, config = pathlib.Path(sys.argv[1]), sys.argv[2], sys.argv[3]
+    problems = list(compile_problems(build, compiler, config))
+    problems += link_problems(build, int(sys.argv[4]))
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Another project takes the libraries home, in every combination that a user
+# meets: the package installed from a GCC build (Debug) and from a Clang
+# build (Release), each used by a GCC and a Clang consumer in Debug and in
+# Release; add_subdirectory and FetchContent with both compilers; and a
+# translation unit that includes only the optional value's headers, built
+# with each compiler and no library.
+#
+# Each cell builds tests/consumer in a temporary folder, checks its compile
+# and link lines (check_lines.py), compares the test program's report with
+# the expected one, runs the program whose CHECK is its own, and runs the
+# program that uses Option alone.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source=$(cd "$here/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-3}
+gxx=${OPTIONS_GXX:-g++}
+clangxx=${OPTIONS_CLANGXX:-clang++}
+compiler() { if [[ $1 == gcc ]]; then echo "$gxx"; else echo "$clangxx"; fi; }
+
+# Builds and installs the libraries alone: package <gcc|clang> <config>.
+package() {
+  cmake -S "$source" -B "$work/package-$1" -G Ninja -DCMAKE_CXX_COMPILER="$(compiler "$1")" \
+    -DCMAKE_BUILD_TYPE="$2" -DOPTIONS_BUILD_PROGRAM=OFF
+  cmake --build "$work/package-$1"
+  cmake --install "$work/package-$1" --prefix "$work/prefix-$1"
+}
+
+# The report with what may differ between builds made alike: the lines of
+# the libraries' headers (the raise in `get`, the harness's frames), and
+# the columns under Clang, which counts them otherwise.
+normalise() {
+  local sed_args=(-E -e 's/^(options\/[^ (]*\.hpp)\([0-9]+\)/\1(#)/')
+  [[ $1 == gcc ]] || sed_args+=(-e 's/^(    [^ (]*\.cpp\([0-9]+), [0-9]+\)/\1, #)/')
+  sed "${sed_args[@]}"
+}
+
+# One cell: cell <use> <gcc|clang> <Debug|Release>, <use> being
+# package-gcc, package-clang, subdirectory or fetch.
+cell() {
+  local use=$1 cxx=$2 config=$3
+  local dir=$work/cell-$use-$cxx-$config
+  local args=(-DCMAKE_CXX_COMPILER="$(compiler "$cxx")" -DCMAKE_BUILD_TYPE="$config")
+  # As the README advises for traces of a GCC debug build: the consumer's
+  # own choice of lld, which must then be the only one on its link lines.
+  local lld=0
+  if [[ $cxx == gcc && $config == Debug ]]; then
+    lld=1
+    args+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+  fi
+  if [[ $use == package-* ]]; then
+    args+=(-DOPTIONS_USE=package -DCMAKE_PREFIX_PATH="$work/prefix-${use#package-}")
+  else
+    args+=(-DOPTIONS_USE="$use" -DOPTIONS_SOURCE_DIR="$source")
+  fi
+  cmake -S "$here" -B "$dir/build" -G Ninja "${args[@]}" >"$dir.log" 2>&1 \
+    && cmake --build "$dir/build" >>"$dir.log" 2>&1 || { cat "$dir.log"; return 1; }
+  python3 "$here/check_lines.py" "$dir/build" "$([[ $cxx == gcc ]] && echo GNU || echo Clang)" \
+    "$config" "$lld" || return 1
+
+  local expected=expected.noframes.stdout status=0
+  [[ $config == Release ]] || expected=expected.$cxx.stdout
+  (cd "$dir" && env -i PATH="$PATH" build/consumer_tests >out 2>err) || status=$?
+  [[ $status == 1 ]] || { echo "consumer_tests: exit status $status, expected 1"; return 1; }
+  [[ ! -s $dir/err ]] || { echo "consumer_tests: unexpected standard error:"; cat "$dir/err"; return 1; }
+  normalise "$cxx" <"$here/$expected" | diff -u - <(normalise "$cxx" <"$dir/out") || return 1
+  (cd "$dir" && env -i PATH="$PATH" build/own_check >/dev/null) || { echo "own_check failed"; return 1; }
+  run_option_only "$dir/build/option_only"
+}
+
+# The program that uses Option alone: its result, exit status 0.
+run_option_only() {
+  local out status=0
+  out=$("$1") || status=$?
+  [[ $status == 0 ]] || { echo "$1: exit status $status, expected 0"; return 1; }
+  diff -u "$here/expected.option_only.stdout" - <<<"$out"
+}
+
+# The optional value's headers alone, no library: header_only <gcc|clang>.
+header_only() {
+  "$(compiler "$1")" -std=c++20 -Wall -Wextra -Wpedantic -Werror -I "$source" \
+    "$here/option_only.cpp" -o "$work/header-only-$1" && run_option_only "$work/header-only-$1"
+}
+
+# Runs "$@" as the cell named by the arguments, in the background.
+names=()
+start() {
+  local name="$*"
+  name=${name// /-}
+  names+=("$name")
+  (if "$@" >"$work/$name.result" 2>&1; then echo 0; else echo 1; fi >"$work/$name.status") &
+}
+
+package gcc Debug >"$work/package-gcc.log" 2>&1 &
+gcc_package=$!
+package clang Release >"$work/package-clang.log" 2>&1 &
+clang_package=$!
+for cxx in gcc clang; do
+  start header_only "$cxx"
+  start cell subdirectory "$cxx" Debug
+  start cell fetch "$cxx" Debug
+done
+for built in gcc clang; do
+  pid=$gcc_package
+  [[ $built == gcc ]] || pid=$clang_package
+  wait "$pid" || { echo "package ($built) did not build:"; cat "$work/package-$built.log"; exit 1; }
+  for cxx in gcc clang; do
+    for config in Debug Release; do start cell "package-$built" "$cxx" "$config"; done
+  done
+done
+wait
+
+failed=0
+for name in "${names[@]}"; do
+  if [[ $(cat "$work/$name.status") == 0 ]]; then
+    echo "ok      $name"
+  else
+    echo "FAILED  $name"
+    sed 's/^/        /' "$work/$name.result"
+    failed=1
+  fi
+done
+exit "$failed"
