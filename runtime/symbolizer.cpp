@@ -24,14 +24,17 @@ namespace runtime::detail {
 
 namespace {
 
-// The program's name as a namer process was told it, where `programName`
-// is not constructed yet.
-std::string namedMain;
+// The program's name as a namer process was told it: it runs before any
+// static object, `programName` included, is constructed.
+std::string& namedMain() {
+  static std::string name;
+  return name;
+}
 bool mainNamed = false;
 
 /// The name that the program's top-level body bears: the program's.
 std::string_view mainName() {
-  if (mainNamed) return namedMain;
+  if (mainNamed) return namedMain();
   return programName.empty() ? std::string_view("main") : std::string_view(programName);
 }
 
@@ -418,7 +421,7 @@ std::mutex& namingLock() {
 }  // namespace
 
 void nameMainAs(std::string_view name) {
-  namedMain = name.empty() ? std::string("main") : std::string(name);
+  namedMain() = name.empty() ? std::string("main") : std::string(name);
   mainNamed = true;
 }
 
