@@ -24,6 +24,11 @@ const Frame& frameAt(std::size_t i) noexcept {
   return chain[i];
 }
 
+void dropFramesBelow(std::uintptr_t stack) noexcept {
+  if (depth > chain.size()) return;
+  while (depth > 0 && chain[depth - 1].stack < stack) --depth;
+}
+
 }  // namespace runtime
 
 // The hooks that -finstrument-functions (GCC) and

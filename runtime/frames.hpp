@@ -34,4 +34,10 @@ struct Frame {
 /// Active frame `i`, 0 being the outermost; `i` < `frameCount()`.
 [[nodiscard]] const Frame& frameAt(std::size_t i) noexcept;
 
+/// Drops the frames that stand below `stack` on the machine stack: routines
+/// that an exception left, when a handler at `stack` receives it. Where the
+/// compiler calls no exit hook on unwinding (Clang), a routine that the
+/// handler then calls could otherwise stand below them.
+void dropFramesBelow(std::uintptr_t stack) noexcept;
+
 }  // namespace runtime

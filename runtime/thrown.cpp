@@ -10,6 +10,7 @@
 
 #include "runtime/capture.hpp"
 #include "runtime/exceptions.hpp"
+#include "runtime/frames.hpp"
 
 namespace runtime::detail {
 
@@ -61,6 +62,8 @@ Destroy keepTrace(void* object, const std::type_info& type, Destroy destroy) {
   return forget;
 }
 
+using BeginCatch = void* (*)(void*);
+
 Throw nextThrow() {
   static const auto next = reinterpret_cast<Throw>(dlsym(RTLD_NEXT, "__cxa_throw"));
   return next;
@@ -107,4 +110,14 @@ extern "C" [[noreturn]] void __cxa_throw(void* object, void* type,
   }
   next(object, type, destroy);
   __builtin_unreachable();
+}
+
+// The C++ runtime's start of a handler, wrapped: the routines that the
+// exception left are no longer active. Called from the handler's routine,
+// so this frame stands where the entry hook's frame stood for it.
+extern "C" void* __cxa_begin_catch(void* exception) noexcept {
+  static const auto next =
+      reinterpret_cast<runtime::detail::BeginCatch>(dlsym(RTLD_NEXT, "__cxa_begin_catch"));
+  runtime::dropFramesBelow(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+  return next(exception);
 }
