@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The fatal stops, one run each: the program, its arguments, and the
 expected standard error and exit status. With --frames (a build that records
-call traces) the reports start with the trace of the fixture's routines.
+call traces) the reports start with the trace of the fixture's routines;
+without it the traces come from the unwinder, and the routines that must
+show in them are compared.
 
   fatal.py BUILD_DIR [--frames]
 """
@@ -59,8 +61,17 @@ def cases(frames):
     yield ["fatal", "oom"], "out of memory\n", 1, b"before the allocation\n"
     # The exit's flush of standard output meets a closed pipe: one report.
     yield ["fatal", "pipe-at-exit"], NO_TRACE + SIGNALS[5][1], 1, b""
+    # A static initialiser raises, before main: no routine of the program
+    # is active yet.
+    yield ["fatal", "", {"FATAL_EARLY_SIGNAL": "1"}], NO_TRACE + SIGNALS[0][1], 1, b""
     if frames:
         yield ["fatal", "depth"], depth_trace() + DEPTH_MESSAGE, 1, b""
+        # Real faults, each with the trace of where it happened.
+        segv, fpe = SIGNALS[1][1], SIGNALS[3][1]
+        yield (["fatal", "null-write"], fatal_trace([("null-call", "(anonymous namespace)::runCase"),
+               ("null-write", "(anonymous namespace)::writeNull")]) + segv, 1, b"")
+        yield (["fatal", "divide"], fatal_trace([("divide-call", "(anonymous namespace)::runCase"),
+               ("divide", "(anonymous namespace)::divideByZero")]) + fpe, 1, b"")
 
 def release_cases(frames):
     """Faults in an optimised program without the frame chain: the trace
@@ -70,6 +81,11 @@ def release_cases(frames):
         for name, message in SIGNALS:
             yield ["fatal", name], ["options"], False, message
     segv = SIGNALS[1][1]
+    if not frames:
+        yield ["fatal", "null-write"], ["options"], False, segv
+        yield ["fatal", "divide"], ["options"], False, SIGNALS[3][1]
+    # Deeper than a trace shows; the stack ends before the depth limit.
+    yield ["fatal", "stack-overflow"], ["options", "overflowStack"], True, segv
     yield ["crash_release", "null"], ["options"], False, segv
     yield ["crash_release", "overflow"], ["options", "overflowStack"], True, segv
 
@@ -107,8 +123,8 @@ def main():
         actual = run(build_dir, args)
         if actual != (stdout, stderr, status):
             failed += 1
-            print(f"{' '.join(args)}: expected {(stdout, stderr, status)!r}\n"
-                  f"{' ' * len(' '.join(args))}  actual   {actual!r}")
+            print(f"{' '.join(map(str, args))}: expected {(stdout, stderr, status)!r}\n"
+                  f"{' ' * len(' '.join(map(str, args)))}  actual   {actual!r}")
     for args, required, omits, message in release_cases(frames):
         stdout, stderr, status = run(build_dir, args)
         problem = release_failure(stderr, required, omits, message)
@@ -119,9 +135,11 @@ def main():
 
 
 def run(build_dir, args):
+    """Runs a case: the program, its argument and, perhaps, its environment."""
     program = build_dir / "fixtures" / "runtime" / args[0]
-    done = subprocess.run([str(program)] + args[1:], capture_output=True, timeout=60,
-                          stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin"})
+    env = {"PATH": "/usr/bin:/bin", **(args[2] if len(args) > 2 else {})}
+    done = subprocess.run([str(program), args[1]], capture_output=True, timeout=60,
+                          stdin=subprocess.DEVNULL, env=env)
     return done.stdout, done.stderr.decode(errors="backslashreplace"), done.returncode
 
 
