@@ -58,6 +58,9 @@ std::string readableName(const char* symbol) {
   if (symbol == nullptr) return {};
   const std::string_view raw(symbol);
   if (raw == "main") return std::string(mainName());
+  // A static initialiser, which the demangler would call "global
+  // constructors keyed to" the symbol it is named after.
+  if (raw.starts_with("_GLOBAL__")) return std::string(raw);
   int status = 0;
   const std::unique_ptr<char, decltype(&std::free)> demangled(
       abi::__cxa_demangle(symbol, nullptr, nullptr, &status), &std::free);
@@ -78,16 +81,30 @@ std::string withoutDotSlash(const char* file) {
 struct ModuleSymbol {
   std::string module;
   std::string symbol;
+  bool system = false;  ///< a system library, which the symbolizer does not read
 };
+
+bool isSystemLibrary(std::string_view path) {
+  return startsWithAny(path, {"/lib/", "/lib64/", "/usr/lib/", "/usr/lib64/"}) ||
+         (!path.empty() && path.find('/') == std::string_view::npos);
+}
 
 ModuleSymbol moduleSymbol(std::uintptr_t address) {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(address), &info) == 0) return {};
+  ElfW(Sym)* symbol = nullptr;
+  if (dladdr1(reinterpret_cast<void*>(address), &info, reinterpret_cast<void**>(&symbol),
+              RTLD_DL_SYMENT) == 0) {
+    return {};
+  }
   std::string_view path = info.dli_fname != nullptr ? info.dli_fname : "";
+  const bool system = isSystemLibrary(path);
   if (const std::size_t slash = path.rfind('/'); slash != std::string_view::npos) {
     path.remove_prefix(slash + 1);
   }
-  return {std::string(path), readableName(info.dli_sname)};
+  // The nearest symbol below is the routine only when it reaches the address.
+  const auto start = reinterpret_cast<std::uintptr_t>(info.dli_saddr);
+  const bool holds = symbol != nullptr && address >= start && address < start + symbol->st_size;
+  return {std::string(path), holds ? readableName(info.dli_sname) : std::string(), system};
 }
 
 std::string hexAddress(std::uintptr_t address) {
@@ -189,8 +206,9 @@ std::vector<Place> placesAt(std::uintptr_t /*address*/) {
 
 /// The name of the routine that starts at, or holds, `address`.
 std::string routineName(std::uintptr_t address) {
-  std::string name = symbolName(address);
-  if (name.empty()) name = moduleSymbol(address).symbol;
+  const ModuleSymbol inModule = moduleSymbol(address);
+  std::string name = inModule.system ? std::string() : symbolName(address);
+  if (name.empty()) name = inModule.symbol;
   return name.empty() ? hexAddress(address) : name;
 }
 
@@ -305,7 +323,8 @@ NamedTrace nameChain(const RawTraceView& raw) {
 /// One routine of the machine stack, named.
 struct StackEntry {
   TraceEntry entry;
-  bool described;  ///< by debug information, which shows inlined routines too
+  bool described;       ///< by debug information, which shows inlined routines too
+  bool system = false;  ///< in a system library
 };
 
 /// The runtime's and the harness's own files, here or installed.
@@ -333,9 +352,11 @@ std::vector<StackEntry> entriesAt(std::uintptr_t address) {
   if (entries.empty()) entries.push_back({{{}, 0, {}}, false});
   // The routine whose code it is: its symbol names it fully, where debug
   // information may give its bare name.
+  const ModuleSymbol inModule = moduleSymbol(address);
+  for (StackEntry& entry : entries) entry.system = inModule.system;
   TraceEntry& outermost = entries.back().entry;
   outermost.procname = routineName(address);
-  if (outermost.filename.empty()) outermost.filename = moduleSymbol(address).module;
+  if (outermost.filename.empty()) outermost.filename = inModule.module;
   return entries;
 }
 
@@ -369,6 +390,7 @@ class StackReader {
       if (standard && !atRaise_) continue;
       atRaise_ = atRaise_ && standard;
       reachedMain_ = name == mainName();
+      programSeen_.push_back(!found.system);
       inward_.push_back(std::move(found.entry));
     }
   }
@@ -381,8 +403,14 @@ class StackReader {
     if (!reachedMain_) {
       // `main` called its last routine in its place (a tail call): it is
       // active all the same, the outermost routine.
-      while (!inward_.empty() && isProgramStart(inward_.back())) inward_.pop_back();
-      if (inward_.empty()) return {};
+      while (!inward_.empty() && isProgramStart(inward_.back())) {
+        inward_.pop_back();
+        programSeen_.pop_back();
+      }
+      // Only the C library's routines: a signal before main or after it.
+      if (std::find(programSeen_.begin(), programSeen_.end(), true) == programSeen_.end()) {
+        return {};
+      }
       inward_.push_back({std::string(mainName()), 0, inward_.back().filename});
     }
     return std::move(inward_);
@@ -390,6 +418,7 @@ class StackReader {
 
  private:
   std::vector<TraceEntry> inward_;
+  std::vector<bool> programSeen_;  ///< per entry: in the program's own modules
   bool atRaise_ = true;
   bool reachedMain_ = false;
   bool outside_ = false;

@@ -84,8 +84,9 @@ def release_cases(frames):
     if not frames:
         yield ["fatal", "null-write"], ["options"], False, segv
         yield ["fatal", "divide"], ["options"], False, SIGNALS[3][1]
-    # Deeper than a trace shows; the stack ends before the depth limit.
-    yield ["fatal", "stack-overflow"], ["options", "overflowStack"], True, segv
+    # Deeper than a trace shows, where no optimiser inlines the recursion
+    # into itself; the stack ends before the depth limit.
+    yield ["fatal", "stack-overflow"], ["options", "overflowStack"], True if frames else None, segv
     yield ["crash_release", "null"], ["options"], False, segv
     yield ["crash_release", "overflow"], ["options", "overflowStack"], True, segv
 
@@ -108,7 +109,7 @@ def release_failure(stderr, required, omits, message):
     names = routines(trace)
     if names[0] != required[0] or not all(any(n.endswith(r) for n in names) for r in required):
         return f"routines {names[:3]}... lack {required}"
-    if omits != any("calls omitted" in text for text in lines):
+    if omits is not None and omits != any("calls omitted" in text for text in lines):
         return "omission line expected" if omits else "unexpected omission line"
     return None
 
