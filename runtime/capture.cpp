@@ -103,16 +103,15 @@ std::size_t copyChain(std::uintptr_t* out) noexcept {
   for (std::size_t i = 0; i < count; ++i) {
     const Frame& frame = frameAt(i);
     *next++ = reinterpret_cast<std::uintptr_t>(frame.routine);
-    *next++ = reinterpret_cast<std::uintptr_t>(frame.callSite);
   }
-  return rawHeaderWords + 2 * count;
+  return rawHeaderWords + count;
 }
 
 }  // namespace
 
 bool RawTraceView::valid() const noexcept {
   if (words_.size() < rawHeaderWords) return false;
-  return words_.size() == rawHeaderWords + 2 * words_[0] + words_[1] + words_[2];
+  return words_.size() == rawHeaderWords + words_[0] + words_[1] + words_[2];
 }
 
 std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
@@ -127,7 +126,7 @@ std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
 }
 
 void captureRawTrace(std::vector<std::uintptr_t>& out) {
-  out.assign(rawHeaderWords + 2 * frameCount(), 0);
+  out.assign(rawHeaderWords + frameCount(), 0);
   copyChain(out.data());
   VectorSink sink(out);
   const std::size_t total = walkStack(sink, false);

@@ -5,7 +5,7 @@
 //
 // A raw trace is a flat array of words:
 //   chain count, inner count, outer count, stack total,
-//   (routine, call site) per frame of the chain, outermost first,
+//   the routine of each frame of the chain, outermost first,
 //   the inner stack addresses, innermost first,
 //   the outer stack addresses, innermost first.
 // The stack addresses are code addresses inside each active routine
@@ -29,7 +29,7 @@ inline constexpr std::size_t rawOuterCapacity = 256;
 inline constexpr std::size_t rawHeaderWords = 4;
 /// The words a capture into a fixed buffer needs at most.
 inline constexpr std::size_t rawTraceCapacity =
-    rawHeaderWords + 2 * (callDepthLimit + 1) + rawInnerCapacity + rawOuterCapacity;
+    rawHeaderWords + (callDepthLimit + 1) + rawInnerCapacity + rawOuterCapacity;
 
 /// Reads a raw trace.
 class RawTraceView {
@@ -42,16 +42,13 @@ class RawTraceView {
   }
   [[nodiscard]] std::size_t chainCount() const noexcept { return words_[0]; }
   [[nodiscard]] std::uintptr_t routine(std::size_t i) const noexcept {
-    return words_[rawHeaderWords + 2 * i];
-  }
-  [[nodiscard]] std::uintptr_t callSite(std::size_t i) const noexcept {
-    return words_[rawHeaderWords + 2 * i + 1];
+    return words_[rawHeaderWords + i];
   }
   [[nodiscard]] std::span<const std::uintptr_t> inner() const noexcept {
-    return words_.subspan(rawHeaderWords + 2 * chainCount(), words_[1]);
+    return words_.subspan(rawHeaderWords + chainCount(), words_[1]);
   }
   [[nodiscard]] std::span<const std::uintptr_t> outer() const noexcept {
-    return words_.subspan(rawHeaderWords + 2 * chainCount() + words_[1], words_[2]);
+    return words_.subspan(rawHeaderWords + chainCount() + words_[1], words_[2]);
   }
   /// Every frame of the stack, kept or not.
   [[nodiscard]] std::size_t total() const noexcept { return words_[3]; }

@@ -2,7 +2,7 @@
 // now, outermost first.
 //
 // A debug build compiles the program with entry and exit hooks, which push
-// and pop one `Frame` per call: three words, nothing else, so a call costs
+// and pop one `Frame` per call: two words, nothing else, so a call costs
 // little. Names, files and lines are looked up only when a report is made.
 // Other builds record no frames; the chain is then always empty.
 #pragma once
@@ -24,8 +24,7 @@ static_assert(callDepthLimit >= 128, "a trace shows up to 128 frames; the limit 
 /// One active routine.
 struct Frame {
   const void* routine;   ///< its entry address
-  const void* callSite;  ///< the return address into its caller
-  std::uintptr_t stack;  ///< the stack pointer at its entry hook
+  std::uintptr_t stack;  ///< where it stands on the stack (RUNTIME_CALLER_STACK)
 };
 
 /// The number of active frames.
@@ -35,9 +34,19 @@ struct Frame {
 [[nodiscard]] const Frame& frameAt(std::size_t i) noexcept;
 
 /// Drops the frames that stand below `stack` on the machine stack: routines
-/// that an exception left, when a handler at `stack` receives it. Where the
-/// compiler calls no exit hook on unwinding (Clang), a routine that the
-/// handler then calls could otherwise stand below them.
+/// that an exception left, when a handler whose routine stands at `stack`
+/// receives it. Clang calls no exit hook while an exception unwinds.
 void dropFramesBelow(std::uintptr_t stack) noexcept;
 
 }  // namespace runtime
+
+/// Where the caller of the routine that evaluates it stands on the stack:
+/// the same for the entry hook and for any other hook called from one
+/// routine. (GCC's call frame address costs no frame of its own.)
+#if defined(__clang__)
+#define RUNTIME_CALLER_STACK() reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))
+#else
+#define RUNTIME_CALLER_STACK() reinterpret_cast<std::uintptr_t>(__builtin_dwarf_cfa())
+#endif
+
+namespace runtime {}  // namespace runtime

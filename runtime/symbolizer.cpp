@@ -246,8 +246,7 @@ class ChainLocator {
   /// The address whose line frame `i` shows.
   [[nodiscard]] std::uintptr_t positionOf(std::size_t i) const {
     if (positions_[i] != 0) return positions_[i];
-    // Not found on the stack: the return address from its callee is close.
-    if (i + 1 < raw_.chainCount()) return raw_.callSite(i + 1) - 1;
+    // Not found on the stack: its entry.
     return raw_.routine(i);
   }
 

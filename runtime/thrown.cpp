@@ -118,6 +118,6 @@ extern "C" [[noreturn]] void __cxa_throw(void* object, void* type,
 extern "C" void* __cxa_begin_catch(void* exception) noexcept {
   static const auto next =
       reinterpret_cast<runtime::detail::BeginCatch>(dlsym(RTLD_NEXT, "__cxa_begin_catch"));
-  runtime::dropFramesBelow(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+  runtime::dropFramesBelow(RUNTIME_CALLER_STACK());
   return next(exception);
 }
