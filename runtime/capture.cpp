@@ -95,27 +95,34 @@ class VectorSink final : public StackSink {
   std::size_t start_;
 };
 
-/// Writes the header's chain count and the chain; returns the words used.
-std::size_t copyChain(std::uintptr_t* out) noexcept {
+/// Writes the header's chain count and the chain, with the frames'
+/// positions when `positioned`; returns the words used.
+std::size_t copyChain(std::uintptr_t* out, bool positioned) noexcept {
   const std::size_t count = frameCount();
   out[0] = count;
   std::uintptr_t* next = out + rawHeaderWords;
   for (std::size_t i = 0; i < count; ++i) {
     const Frame& frame = frameAt(i);
     *next++ = reinterpret_cast<std::uintptr_t>(frame.routine);
+    // The return address of the frame's call in progress, moved back into it.
+    std::uintptr_t returnAddress = 0;
+    if (positioned) {
+      returnAddress = *reinterpret_cast<const std::uintptr_t*>(RUNTIME_RETURN_SLOT(frame.stack));
+    }
+    *next++ = returnAddress != 0 ? returnAddress - 1 : 0;
   }
-  return rawHeaderWords + count;
+  return rawHeaderWords + 2 * count;
 }
 
 }  // namespace
 
 bool RawTraceView::valid() const noexcept {
   if (words_.size() < rawHeaderWords) return false;
-  return words_.size() == rawHeaderWords + words_[0] + words_[1] + words_[2];
+  return words_.size() == rawHeaderWords + 2 * words_[0] + words_[1] + words_[2];
 }
 
 std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
-  const std::size_t used = copyChain(out);
+  const std::size_t used = copyChain(out, false);
   FixedSink sink(out + used);
   out[3] = walkStack(sink, fromSignal);
   out[1] = sink.innerCount();
@@ -126,8 +133,9 @@ std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
 }
 
 void captureRawTrace(std::vector<std::uintptr_t>& out) {
-  out.assign(rawHeaderWords + frameCount(), 0);
-  copyChain(out.data());
+  out.assign(rawHeaderWords + 2 * frameCount(), 0);
+  copyChain(out.data(), true);
+  if (out[0] > 0) return;  // positioned: no walk needed
   VectorSink sink(out);
   const std::size_t total = walkStack(sink, false);
   out[1] = out[3] = total;

@@ -43,10 +43,15 @@ void dropFramesBelow(std::uintptr_t stack) noexcept;
 /// Where the caller of the routine that evaluates it stands on the stack:
 /// the same for the entry hook and for any other hook called from one
 /// routine. (GCC's call frame address costs no frame of its own.)
+/// RUNTIME_RETURN_SLOT(stack): where, for a routine that stands at `stack`,
+/// the return address of the call it is making lies (x86-64: the call
+/// pushes it just below the caller's stack pointer).
 #if defined(__clang__)
 #define RUNTIME_CALLER_STACK() reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))
+#define RUNTIME_RETURN_SLOT(stack) ((stack) + 8)
 #else
 #define RUNTIME_CALLER_STACK() reinterpret_cast<std::uintptr_t>(__builtin_dwarf_cfa())
+#define RUNTIME_RETURN_SLOT(stack) ((stack)-8)
 #endif
 
 namespace runtime {}  // namespace runtime

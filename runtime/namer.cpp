@@ -146,6 +146,7 @@ template <class Each>
 void forEachAddress(const RawTraceView& raw, Each&& each) {
   for (std::size_t i = 0; i < raw.chainCount(); ++i) {
     each(raw.routine(i));
+    each(raw.position(i));
   }
   for (const std::uintptr_t address : raw.inner()) each(address);
   for (const std::uintptr_t address : raw.outer()) each(address);

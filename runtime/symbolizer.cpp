@@ -232,6 +232,11 @@ class ChainLocator {
  public:
   explicit ChainLocator(const RawTraceView& raw)
       : raw_(raw), positions_(raw.chainCount(), 0), ranges_(raw.chainCount()) {
+    // Positions taken with the trace, when they lie in their routines.
+    for (std::size_t i = 0; i < raw.chainCount(); ++i) {
+      const Range& range = rangeOf(i);
+      if (!range.known() || range.holds(raw.position(i))) positions_[i] = raw.position(i);
+    }
     std::size_t unmatched = raw.chainCount();
     for (const std::uintptr_t address : raw.inner()) {
       if (!seeInward(address, unmatched)) break;
