@@ -25,7 +25,7 @@ class StackSink {
 
 struct Walk {
   StackSink& sink;
-  bool fromSignal;
+  bool fromSignal = false;
   std::size_t total = 0;
 };
 
@@ -107,6 +107,8 @@ std::size_t copyChain(std::uintptr_t* out, bool positioned) noexcept {
     // The return address of the frame's call in progress, moved back into it.
     std::uintptr_t returnAddress = 0;
     if (positioned) {
+      // A slot of the live stack, below the frame's stack pointer.
+      // NOLINTNEXTLINE(performance-no-int-to-ptr)
       returnAddress = *reinterpret_cast<const std::uintptr_t*>(RUNTIME_RETURN_SLOT(frame.stack));
     }
     *next++ = returnAddress != 0 ? returnAddress - 1 : 0;

@@ -71,8 +71,11 @@ std::string_view nextField(std::string_view& line) {
 
 /// The load bias of the module whose ELF header is mapped at `start`.
 std::uintptr_t biasOf(std::uintptr_t start) {
+  // The module's headers, as the loader mapped them.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(start);
   if (std::string_view(reinterpret_cast<const char*>(header->e_ident), 4) != ELFMAG) return start;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   const auto* segments = reinterpret_cast<const ElfW(Phdr)*>(start + header->e_phoff);
   for (int i = 0; i < header->e_phnum; ++i) {
     if (segments[i].p_type == PT_LOAD) {

@@ -65,7 +65,7 @@ std::string readableName(const char* symbol) {
   const std::unique_ptr<char, decltype(&std::free)> demangled(
       abi::__cxa_demangle(symbol, nullptr, nullptr, &status), &std::free);
   const std::string_view full = status == 0 && demangled ? std::string_view(demangled.get()) : raw;
-  std::string buffer(full.size() + 16, '\0');
+  std::string buffer(3 * full.size() + 16, '\0');  // "$_0" reads "{lambda}"
   FixedText name(buffer.data(), buffer.size());
   writeRoutineName(name, full);
   return std::string(name.view());
@@ -92,6 +92,7 @@ bool isSystemLibrary(std::string_view path) {
 ModuleSymbol moduleSymbol(std::uintptr_t address) {
   Dl_info info{};
   ElfW(Sym)* symbol = nullptr;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a code address of the program
   if (dladdr1(reinterpret_cast<void*>(address), &info, reinterpret_cast<void**>(&symbol),
               RTLD_DL_SYMENT) == 0) {
     return {};

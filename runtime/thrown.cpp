@@ -74,6 +74,7 @@ Throw nextThrow() {
 const void* objectOf(const std::exception_ptr& caught) {
   static_assert(sizeof(std::exception_ptr) == sizeof(void*));
   const void* object = nullptr;
+  // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation): its one word is read, not copied
   std::memcpy(&object, &caught, sizeof object);
   return object;
 }
@@ -95,6 +96,7 @@ bool throwHookActive() noexcept {
 }  // namespace runtime::detail
 
 // The C++ runtime's throw, wrapped: the trace first, then the real throw.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 extern "C" [[noreturn]] void __cxa_throw(void* object, void* type,
                                          runtime::detail::Destroy destroy) {
   using namespace runtime::detail;
@@ -115,6 +117,7 @@ extern "C" [[noreturn]] void __cxa_throw(void* object, void* type,
 // The C++ runtime's start of a handler, wrapped: the routines that the
 // exception left are no longer active. Called from the handler's routine,
 // so this frame stands where the entry hook's frame stood for it.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 extern "C" void* __cxa_begin_catch(void* exception) noexcept {
   static const auto next =
       reinterpret_cast<runtime::detail::BeginCatch>(dlsym(RTLD_NEXT, "__cxa_begin_catch"));
