@@ -8,6 +8,8 @@
 #
 # The same names work after add_subdirectory or FetchContent.
 include(CMakePackageConfigHelpers)
+# options_discover_tests(), for this build and for projects that include it.
+include(${CMAKE_CURRENT_LIST_DIR}/OptionsDiscoverTests.cmake)
 
 set_target_properties(options_optional PROPERTIES EXPORT_NAME optional)
 set_target_properties(options_runtime PROPERTIES EXPORT_NAME runtime)
@@ -35,4 +37,4 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/optionsConfigVersion.cmak
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/optionsConfig.cmake
   ${PROJECT_BINARY_DIR}/optionsConfigVersion.cmake ${CMAKE_CURRENT_LIST_DIR}/optionsUsage.cmake
-  DESTINATION ${config_dir})
+  ${CMAKE_CURRENT_LIST_DIR}/OptionsDiscoverTests.cmake DESTINATION ${config_dir})

@@ -26,17 +26,17 @@ void operandLine(std::string_view text, TextSpan span, const void* evaluated,
 void failCheck(CheckRecord record, const char* text, const char* file, const void* evaluated,
                OperandValueText operandValue) {
   const std::string_view condition = text;
-  checkpoint(positionText(file, record.line, record.column) +
+  checkpoint(positionText(file, record.line(), record.column()) +
              ": Check failed: " + std::string(condition));
-  const bool compares = record.form == Form::equal || record.form == Form::notEqual;
+  const bool compares = record.form() == Form::equal || record.form() == Form::notEqual;
   if (operandValue == nullptr) {
     reportFailure();
     return;
   }
-  if (record.form != Form::plain && !record.leftLiteral)
-    operandLine(condition, record.left, evaluated, operandValue, 0);
-  if (compares && !record.rightLiteral)
-    operandLine(condition, record.right, evaluated, operandValue, 1);
+  if (record.form() != Form::plain && !record.leftLiteral())
+    operandLine(condition, record.left(), evaluated, operandValue, 0);
+  if (compares && !record.rightLiteral())
+    operandLine(condition, record.right(), evaluated, operandValue, 1);
   reportFailure();
 }
 

@@ -45,24 +45,26 @@
 // clang-format off
 #define UNITTEST_DETAIL_CHECK(text, ...)                                                         \
   do {                                                                                           \
-    constexpr ::unittest::detail::CheckRecord unittestRecord =                                   \
-        ::unittest::detail::checkRecord(text, ::runtime::SourceLocation::current());             \
-    UNITTEST_DETAIL_RUN_CHECK(text, __VA_ARGS__);                                                \
+    UNITTEST_DETAIL_RUN_CHECK(                                                                   \
+        ::unittest::detail::checkRecord(text, ::runtime::SourceLocation::current()), text,       \
+        __VA_ARGS__);                                                                            \
   } while (false)
 
 #define UNITTEST_DETAIL_CHECK_AS(text, codeText, ...)                                            \
   do {                                                                                           \
     constexpr ::unittest::detail::CheckRecord unittestRecord =                                   \
         ::unittest::detail::checkRecord(text, ::runtime::SourceLocation::current());             \
-    static_assert(::unittest::detail::sameForm(unittestRecord.form, codeText),                   \
+    static_assert(::unittest::detail::sameForm(unittestRecord.form(), codeText),                   \
                   "the check's text and its condition differ in form");                          \
-    UNITTEST_DETAIL_RUN_CHECK(text, __VA_ARGS__);                                                \
+    UNITTEST_DETAIL_RUN_CHECK(unittestRecord, text, __VA_ARGS__);                                \
   } while (false)
 
-#define UNITTEST_DETAIL_RUN_CHECK(text, ...)                                                     \
+// The record is a constant handed over by value: at -O0 too it is built in
+// registers, not copied from a stored object.
+#define UNITTEST_DETAIL_RUN_CHECK(record, text, ...)                                             \
     _Pragma("GCC diagnostic push")                                                               \
     _Pragma("GCC diagnostic ignored \"-Wparentheses\"")                                          \
-    ::unittest::detail::check(unittestRecord, text,                                              \
+    ::unittest::detail::check(record, text,                                                      \
                               ::unittest::detail::fileOf(::runtime::SourceLocation::current()),  \
                               ::unittest::detail::Decomposer{} <= __VA_ARGS__);                  \
     _Pragma("GCC diagnostic pop")

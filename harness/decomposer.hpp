@@ -42,15 +42,38 @@ struct TextSpan {
   std::uint16_t length = 0;
 };
 
-/// What is fixed of one check when the program is built, in 16 bytes.
+/// What is fixed of one check when the program is built: two integers, so
+/// that even an unoptimised build passes it as two constants in registers.
+/// `position`: line (bits 0-31), column (32-47), form (48-55), literal
+/// operands (56: left, 57: right). `operands`: left begin and length, right
+/// begin and length, 16 bits each.
 struct CheckRecord {
-  std::uint32_t line = 0;
-  std::uint16_t column = 0;
-  Form form = Form::plain;
-  bool leftLiteral = false;
-  TextSpan left;
-  TextSpan right;
-  bool rightLiteral = false;
+  std::uint64_t position = 0;
+  std::uint64_t operands = 0;
+
+  [[nodiscard]] constexpr std::uint32_t line() const noexcept {
+    return static_cast<std::uint32_t>(position);
+  }
+  [[nodiscard]] constexpr std::uint32_t column() const noexcept {
+    return static_cast<std::uint16_t>(position >> 32U);
+  }
+  [[nodiscard]] constexpr Form form() const noexcept {
+    return static_cast<Form>(static_cast<std::uint8_t>(position >> 48U));
+  }
+  [[nodiscard]] constexpr bool leftLiteral() const noexcept {
+    return ((position >> 56U) & 1U) != 0;
+  }
+  [[nodiscard]] constexpr bool rightLiteral() const noexcept {
+    return ((position >> 57U) & 1U) != 0;
+  }
+  [[nodiscard]] constexpr TextSpan left() const noexcept { return span(0); }
+  [[nodiscard]] constexpr TextSpan right() const noexcept { return span(32); }
+
+ private:
+  [[nodiscard]] constexpr TextSpan span(unsigned shift) const noexcept {
+    return {static_cast<std::uint16_t>(operands >> shift),
+            static_cast<std::uint16_t>(operands >> (shift + 16U))};
+  }
 };
 
 /// The longest condition text whose operand places a record can hold.
@@ -58,29 +81,29 @@ inline constexpr std::size_t longestCondition = UINT16_MAX;
 /// Not constexpr: a call stops the build, with this name in the message.
 void conditionTextLongerThan65535Bytes();
 
-constexpr TextSpan spanOf(std::string_view condition, std::string_view part) {
-  return {static_cast<std::uint16_t>(part.data() - condition.data()),
-          static_cast<std::uint16_t>(part.size())};
+/// A part of the condition text as its begin and length, 16 bits each.
+constexpr std::uint64_t spanBits(std::string_view condition, std::string_view part) {
+  return static_cast<std::uint64_t>(part.data() - condition.data()) |
+         static_cast<std::uint64_t>(part.size()) << 16U;
 }
 
 /// The record of the check with the condition text `text`, written at `where`.
 consteval CheckRecord checkRecord(std::string_view text, const runtime::SourceLocation& where) {
-  const CheckTexts texts = splitCondition(text);
-  CheckRecord record;
-  record.line = static_cast<std::uint32_t>(where.line());
   if (text.size() > longestCondition) conditionTextLongerThan65535Bytes();
-  record.column =
-      static_cast<std::uint16_t>(where.column() < UINT16_MAX ? where.column() : UINT16_MAX);
-  record.form = texts.form;
+  const CheckTexts texts = splitCondition(text);
+  const std::uint64_t column = where.column() < UINT16_MAX ? where.column() : UINT16_MAX;
+  std::uint64_t position =
+      where.line() | column << 32U | std::uint64_t{static_cast<std::uint8_t>(texts.form)} << 48U;
+  std::uint64_t operands = 0;
   if (texts.form != Form::plain) {
-    record.left = spanOf(text, texts.left.text);
-    record.leftLiteral = texts.left.literal;
+    operands |= spanBits(text, texts.left.text);
+    if (texts.left.literal) position |= std::uint64_t{1} << 56U;
   }
   if (texts.form == Form::equal || texts.form == Form::notEqual) {
-    record.right = spanOf(text, texts.right.text);
-    record.rightLiteral = texts.right.literal;
+    operands |= spanBits(text, texts.right.text) << 32U;
+    if (texts.right.literal) position |= std::uint64_t{1} << 57U;
   }
-  return record;
+  return {position, operands};
 }
 
 /// Whether a given text has the form of the C++ condition it stands for.
@@ -180,7 +203,7 @@ void check(CheckRecord record, const char* text, const char* file, const Operand
     return;
   // Only a negation shows its operand.
   failCheck(record, text, file, &condition,
-            record.form == Form::negation ? &Operand<L>::operandText : nullptr);
+            record.form() == Form::negation ? &Operand<L>::operandText : nullptr);
 }
 
 // Expectations.

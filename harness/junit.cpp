@@ -196,70 +196,96 @@ void JUnitOutputFormatter::suiteEnded() {
   writeFile();
 }
 
-std::string JUnitOutputFormatter::suiteElement(const Suite& suite, Totals& totals) const {
-  std::vector<const TestCase*> tests;
-  for (const TestCase& test : suite.tests) tests.push_back(&test);
-  const bool runningHere = running_ && !suite.nanoseconds && &suite == &suites_.back();
-  if (runningHere) tests.push_back(&*running_);
-  std::size_t failures = 0;
-  std::size_t errors = 0;
-  std::size_t skipped = 0;
-  std::string cases;
-  const std::int64_t now = monotonicNow();
-  for (const TestCase* test : tests) {
-    const bool error = std::any_of(test->failures.begin(), test->failures.end(),
-                                   [](const Failure& f) { return f.error; });
-    const bool isRunning = test == &*running_ && runningHere;
-    const TestStatus status = isRunning ? TestStatus::FAILED : test->status;
-    errors += error ? 1 : 0;
-    failures += !error && status == TestStatus::FAILED ? 1 : 0;
-    skipped += status == TestStatus::SKIPPED ? 1 : 0;
-    const std::int64_t time = isRunning ? now - test->started : test->nanoseconds;
-    cases += "    <testcase" + attribute("classname", suite.name) + attribute("name", test->name) +
-             attribute("time", seconds(time));
-    if (status == TestStatus::OK) {
-      cases += "/>\n";
-      continue;
-    }
-    cases += ">\n";
-    if (status == TestStatus::SKIPPED) cases += "      <skipped/>\n";
-    // Errors before failures, the order the schemas know.
-    for (const bool errorPass : {true, false}) {
-      for (const Failure& failure : test->failures) {
-        if (failure.error != errorPass) continue;
-        const std::string element = failure.error ? "error" : "failure";
-        cases += "      <" + element + attribute("message", failure.message);
-        if (failure.error) cases += attribute("type", failure.type);
-        cases += ">" + xmlEscape(failure.text) + "</" + element + ">\n";
-      }
-    }
-    if (isRunning && test->failures.empty()) {
-      cases += "      <failure message=\"the run stopped in this test\"/>\n";
-    }
-    cases += "    </testcase>\n";
+void JUnitOutputFormatter::addTestCase(std::string& xml, const TestCase& test,
+                                       std::string_view suiteName, bool running,
+                                       Totals& totals) const {
+  const bool error = std::any_of(test.failures.begin(), test.failures.end(),
+                                 [](const Failure& f) { return f.error; });
+  const TestStatus status = running ? TestStatus::FAILED : test.status;
+  totals.tests += 1;
+  totals.errors += error ? 1 : 0;
+  totals.failures += !error && status == TestStatus::FAILED ? 1 : 0;
+  totals.skipped += status == TestStatus::SKIPPED ? 1 : 0;
+  // Appended piece by piece: GCC 12 misreads long chains of `+` as overlapping copies.
+  xml += "    <testcase";
+  xml += attribute("classname", suiteName);
+  xml += attribute("name", test.name);
+  xml += attribute("time", seconds(running ? monotonicNow() - test.started : test.nanoseconds));
+  if (status == TestStatus::OK) {
+    xml += "/>\n";
+    return;
   }
-  const std::int64_t time = suite.nanoseconds.value_or(now - suite.started);
-  totals.tests += tests.size();
-  totals.failures += failures;
-  totals.errors += errors;
-  totals.nanoseconds += time;
-  return "  <testsuite" + attribute("name", suite.name) +
-         attribute("tests", std::to_string(tests.size())) +
-         attribute("failures", std::to_string(failures)) +
-         attribute("errors", std::to_string(errors)) +
-         attribute("skipped", std::to_string(skipped)) + attribute("time", seconds(time)) +
-         attribute("timestamp", suite.timestamp) + ">\n" + cases + "  </testsuite>\n";
+  xml += ">\n";
+  if (status == TestStatus::SKIPPED) xml += "      <skipped/>\n";
+  // Errors before failures, the order the schemas know.
+  for (const bool errorPass : {true, false}) {
+    for (const Failure& failure : test.failures) {
+      if (failure.error == errorPass) addFailure(xml, failure);
+    }
+  }
+  if (running && test.failures.empty()) {
+    xml += "      <failure message=\"the run stopped in this test\"/>\n";
+  }
+  xml += "    </testcase>\n";
+}
+
+void JUnitOutputFormatter::addFailure(std::string& xml, const Failure& failure) {
+  const std::string_view element = failure.error ? "error" : "failure";
+  xml += "      <";
+  xml += element;
+  xml += attribute("message", failure.message);
+  if (failure.error) xml += attribute("type", failure.type);
+  xml += '>';
+  xml += xmlEscape(failure.text);
+  xml += "</";
+  xml += element;
+  xml += ">\n";
+}
+
+void JUnitOutputFormatter::addSuiteElement(std::string& xml, const Suite& suite,
+                                           Totals& all) const {
+  Totals totals;
+  std::string cases;
+  for (const TestCase& test : suite.tests) addTestCase(cases, test, suite.name, false, totals);
+  // The test that is running when an aborted run writes its report.
+  if (running_ && !suite.nanoseconds && &suite == &suites_.back()) {
+    addTestCase(cases, *running_, suite.name, true, totals);
+  }
+  totals.nanoseconds = suite.nanoseconds.value_or(monotonicNow() - suite.started);
+  xml += "  <testsuite";
+  xml += attribute("name", suite.name);
+  addCounts(xml, totals);
+  xml += attribute("skipped", std::to_string(totals.skipped));
+  xml += attribute("time", seconds(totals.nanoseconds));
+  xml += attribute("timestamp", suite.timestamp);
+  xml += ">\n";
+  xml += cases;
+  xml += "  </testsuite>\n";
+  all.tests += totals.tests;
+  all.failures += totals.failures;
+  all.errors += totals.errors;
+  all.skipped += totals.skipped;
+  all.nanoseconds += totals.nanoseconds;
+}
+
+void JUnitOutputFormatter::addCounts(std::string& xml, const Totals& totals) {
+  xml += attribute("tests", std::to_string(totals.tests));
+  xml += attribute("failures", std::to_string(totals.failures));
+  xml += attribute("errors", std::to_string(totals.errors));
 }
 
 std::string JUnitOutputFormatter::document() const {
-  std::string body;
+  std::string suites;
   Totals totals;
-  for (const Suite& suite : suites_) body += suiteElement(suite, totals);
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" +
-         attribute("name", programName_) + attribute("tests", std::to_string(totals.tests)) +
-         attribute("failures", std::to_string(totals.failures)) +
-         attribute("errors", std::to_string(totals.errors)) +
-         attribute("time", seconds(totals.nanoseconds)) + ">\n" + body + "</testsuites>\n";
+  for (const Suite& suite : suites_) addSuiteElement(suites, suite, totals);
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
+  xml += attribute("name", programName_);
+  addCounts(xml, totals);
+  xml += attribute("time", seconds(totals.nanoseconds));
+  xml += ">\n";
+  xml += suites;
+  xml += "</testsuites>\n";
+  return xml;
 }
 
 void JUnitOutputFormatter::writeFile() {

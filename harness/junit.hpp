@@ -70,14 +70,19 @@ class JUnitOutputFormatter final : public OutputFormatter {
 
   struct Totals {
     std::size_t tests = 0;
-    std::size_t failures = 0;
-    std::size_t errors = 0;
+    std::size_t failures = 0;  ///< failed tests without an error
+    std::size_t errors = 0;    ///< tests that an exception ended
+    std::size_t skipped = 0;
     std::int64_t nanoseconds = 0;
   };
 
   void addSuite(const std::string& name);
   void writeFile();
-  [[nodiscard]] std::string suiteElement(const Suite& suite, Totals& totals) const;
+  void addSuiteElement(std::string& xml, const Suite& suite, Totals& all) const;
+  void addTestCase(std::string& xml, const TestCase& test, std::string_view suiteName, bool running,
+                   Totals& totals) const;
+  static void addFailure(std::string& xml, const Failure& failure);
+  static void addCounts(std::string& xml, const Totals& totals);
 
   std::string path_;
   std::string programName_;

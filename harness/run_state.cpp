@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "harness/settings.hpp"
 #include "harness/terminal.hpp"
@@ -44,6 +45,7 @@ void announce(Operation&& operation) {
 
 void readFilters() {
   testsFilters.emplace();
+  testsFilters->reserve(static_cast<std::size_t>(runtime::paramCount()));
   for (int i = 1; i <= runtime::paramCount(); ++i) testsFilters->insert(runtime::paramStr(i));
   detail::configureSelection(readSettings());
 }
@@ -103,6 +105,31 @@ const EscapedException* escapedException() noexcept {
   return reportedException;
 }
 
+namespace {
+
+/// The frame of one running test: its status, and the test it interrupts.
+class TestFrame {
+ public:
+  explicit TestFrame(std::string_view name);
+  TestFrame(const TestFrame&) = delete;
+  TestFrame& operator=(const TestFrame&) = delete;
+  ~TestFrame();
+
+  /// Announces the start of the test.
+  void start();
+  /// Turns an exception that escaped the body into a failure. When that
+  /// failure step raises in turn, ends the test first, then lets the new
+  /// exception go on.
+  void fail(const std::exception_ptr& escaped);
+  /// Sets the program result and announces the end of the test.
+  void end();
+
+ private:
+  std::string name_;
+  TestStatus status_ = TestStatus::OK;
+  TestStatus* interrupted_;
+};
+
 void enterSuite(std::string_view name) {
   testSuiteName = name;
   ensureInitialized();
@@ -156,6 +183,33 @@ void TestFrame::end() {
   const TestResult result{testSuiteName, name_, status_};
   announce([&](OutputFormatter& f) { f.testEnded(result); });
   checkpoints.clear();
+}
+
+}  // namespace
+
+void runSuiteFrame(std::string_view name, BodyRef body) {
+  enterSuite(name);
+  try {
+    announceSuiteStarted(name);
+    body.run(body.body);
+  } catch (...) {
+    announceSuiteEnded();
+    throw;
+  }
+  announceSuiteEnded();
+}
+
+void runTestFrame(std::string_view name, BodyRef body) {
+  ensureInitialized();
+  if (!shouldRun(testSuiteName, name) || !runsHere(testSuiteName, name)) return;
+  TestFrame frame(name);
+  frame.start();
+  try {
+    body.run(body.body);
+  } catch (...) {
+    frame.fail(std::current_exception());
+  }
+  frame.end();
 }
 
 }  // namespace detail

@@ -7,11 +7,12 @@
 #pragma once
 
 #include <concepts>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "harness/failure.hpp"  // IWYU pragma: export
@@ -54,63 +55,45 @@ struct EscapedException {
 };
 [[nodiscard]] const EscapedException* escapedException() noexcept;
 
-void enterSuite(std::string_view name);
-void announceSuiteStarted(std::string_view name);
-void announceSuiteEnded();
+}  // namespace detail
 
-/// The frame of one running test: its status, and the test it interrupts.
-class TestFrame {
- public:
-  explicit TestFrame(std::string_view name);
-  TestFrame(const TestFrame&) = delete;
-  TestFrame& operator=(const TestFrame&) = delete;
-  ~TestFrame();
-
-  /// Announces the start of the test.
-  void start();
-  /// Turns an exception that escaped the body into a failure. When that
-  /// failure step raises in turn, ends the test first, then lets the new
-  /// exception go on.
-  void fail(const std::exception_ptr& escaped);
-  /// Sets the program result and announces the end of the test.
-  void end();
-
- private:
-  std::string name_;
-  TestStatus status_ = TestStatus::OK;
-  TestStatus* interrupted_;
+namespace detail {
+/// A test's or a suite's body without its type, so that the frames around
+/// it are compiled once in the library rather than once per test.
+struct BodyRef {
+  void* body;
+  void (*run)(void* body);
 };
+
+// Not instrumented: a trace shows the test's own frames, not this step.
+template <class Body>
+[[gnu::no_instrument_function]] void runBody(void* erased) {
+  static_cast<Body&&> (*static_cast<std::remove_reference_t<Body>*>(erased))();
+}
+
+template <class Body>
+BodyRef bodyRef(Body&& body) noexcept {
+  return {const_cast<void*>(static_cast<const volatile void*>(std::addressof(body))),
+          &runBody<Body>};
+}
+
+void runSuiteFrame(std::string_view name, BodyRef body);
+void runTestFrame(std::string_view name, BodyRef body);
 }  // namespace detail
 
 /// Runs a suite: announces its start, runs `body`, and announces its end,
 /// also when an exception escapes `body` (which then goes on).
 template <std::invocable Body>
 void runSuite(std::string_view name, Body&& body) {
-  detail::enterSuite(name);
-  try {
-    detail::announceSuiteStarted(name);
-    std::forward<Body>(body)();
-  } catch (...) {
-    detail::announceSuiteEnded();
-    throw;
-  }
-  detail::announceSuiteEnded();
+  detail::runSuiteFrame(name, detail::bodyRef(std::forward<Body>(body)));
 }
 
 /// Runs one test when the filters select it. A failing check does not stop
-/// `body`; an exception escaping it becomes a failure of the test.
+/// `body`; an exception escaping it becomes a failure of the test, and the
+/// test's end is announced in every case.
 template <std::invocable Body>
 void runTest(std::string_view name, Body&& body) {
-  ensureInitialized();
-  if (!shouldRun(testSuiteName, name) || !detail::runsHere(testSuiteName, name)) return;
-  detail::TestFrame frame(name);
-  frame.start();
-  try {
-    std::forward<Body>(body)();
-  } catch (...) {
-    frame.fail(std::current_exception());
-  }
-  frame.end();
+  detail::runTestFrame(name, detail::bodyRef(std::forward<Body>(body)));
 }
 
 }  // namespace unittest

@@ -1,27 +1,8 @@
 #include "harness/selection.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-#include <optional>
-
-#include "harness/run_state.hpp"
-#include "harness/settings.hpp"
-#include "runtime/trace.hpp"
-
 namespace unittest {
 
 namespace {
-
-/// The run's selection settings and what they have seen so far.
-struct Selection {
-  bool listing = false;
-  bool exact = false;
-  std::optional<Shard> shard;
-  long selected = 0;  ///< tests selected so far, over every suite
-  TextSet matched;    ///< exact filters that named a test
-};
-
-thread_local Selection selection;
 
 void addHexByte(std::string& out, unsigned char byte) {
   constexpr std::string_view digits = "0123456789ABCDEF";
@@ -41,14 +22,6 @@ void addListed(std::string& out, std::string_view name, bool inSuite) {
   }
 }
 
-void touch(const std::string& path) {
-  if (std::FILE* file = std::fopen(path.c_str(), "a")) {
-    std::fclose(file);
-    return;
-  }
-  runtime::writeError("Error: cannot create the shard status file " + path + "\n");
-}
-
 }  // namespace
 
 bool FilterSet::Pattern::matches(std::string_view name) const noexcept {
@@ -65,23 +38,31 @@ FilterSet::FilterSet(const std::unordered_set<std::string>& filters) {
   for (const std::string& filter : filters) insert(filter);
 }
 
-void FilterSet::insert(const std::string& filter) {
-  if (!filters_.insert(filter).second) return;
-  // A filter equal to the test name selects it before any cutting.
-  testNames_.insert(filter);
+void FilterSet::reserve(std::size_t count) {
+  filters_.reserve(count);
+}
+
+void FilterSet::insert(std::string filter) {
+  const auto [inserted, isNew] = filters_.insert(std::move(filter));
+  if (!isNew) return;
+  const std::string_view text = *inserted;
   const auto cutPattern = [](std::string_view pattern) {
     const std::size_t star = pattern.find('*');
     if (star == std::string_view::npos) return Pattern{std::string(pattern), {}, false};
     return Pattern{std::string(pattern.substr(0, star)), std::string(pattern.substr(star + 1)),
                    true};
   };
-  const std::size_t cut = filter.find("::");
-  const std::string_view suite = cut == std::string::npos ? "" : filter.substr(0, cut);
-  const std::string_view test = cut == std::string::npos ? filter : filter.substr(cut + 2);
-  Pattern suitePattern = cutPattern(suite);
-  Pattern testPattern = cutPattern(test);
-  if (suitePattern.star || testPattern.star) {
-    starred_.push_back({std::move(suitePattern), std::move(testPattern)});
+  const std::size_t cut = text.find("::");
+  // Without "::" and "*", the lookup of the filter itself is the whole rule;
+  // the empty filter selects every test.
+  if (cut == std::string_view::npos && text.find('*') == std::string_view::npos) {
+    selectsAll_ = selectsAll_ || text.empty();
+    return;
+  }
+  const std::string_view suite = cut == std::string_view::npos ? "" : text.substr(0, cut);
+  const std::string_view test = cut == std::string_view::npos ? text : text.substr(cut + 2);
+  if (suite.find('*') != std::string_view::npos || test.find('*') != std::string_view::npos) {
+    starred_.push_back({cutPattern(suite), cutPattern(test)});
   } else if (suite.empty() && test.empty()) {
     selectsAll_ = true;
   } else if (suite.empty()) {
@@ -94,24 +75,19 @@ void FilterSet::insert(const std::string& filter) {
 }
 
 bool FilterSet::selects(std::string_view suiteName, std::string_view testName) const {
-  if (selectsAll_ || testNames_.contains(testName) || suites_.contains(suiteName)) return true;
-  if (const auto tests = suiteTests_.find(suiteName);
-      tests != suiteTests_.end() && tests->second.contains(testName)) {
-    return true;
+  // A filter equal to the test name selects it before any cutting.
+  if (selectsAll_ || filters_.contains(testName)) return true;
+  // Each lookup hashes the name: the empty sets are not asked.
+  if (!testNames_.empty() && testNames_.contains(testName)) return true;
+  if (!suites_.empty() && suites_.contains(suiteName)) return true;
+  if (!suiteTests_.empty()) {
+    const auto tests = suiteTests_.find(suiteName);
+    if (tests != suiteTests_.end() && tests->second.contains(testName)) return true;
   }
   for (const Starred& filter : starred_) {
     if (filter.suite.matches(suiteName) && filter.test.matches(testName)) return true;
   }
   return false;
-}
-
-bool shouldRun(std::string_view suiteName, std::string_view testName) {
-  if (!testsFilters || testsFilters->empty()) return true;
-  if (!selection.exact) return testsFilters->selects(suiteName, testName);
-  std::string name = listedName(suiteName, testName);
-  if (!testsFilters->contains(name)) return false;
-  selection.matched.insert(std::move(name));
-  return true;
 }
 
 std::string listedName(std::string_view suiteName, std::string_view testName) {
@@ -122,41 +98,5 @@ std::string listedName(std::string_view suiteName, std::string_view testName) {
   addListed(line, testName, false);
   return line;
 }
-
-namespace detail {
-
-void configureSelection(const Settings& settings) {
-  if (!settings.shardError.empty()) {
-    runtime::writeError("Error: " + settings.shardError + "\n");
-    std::exit(1);
-  }
-  selection = Selection{settings.listTests, settings.exactFilters, settings.shard, 0, {}};
-  // Tells Bazel that the program runs only its share.
-  if (settings.shard && !settings.shardStatusFile.empty()) touch(settings.shardStatusFile);
-}
-
-bool runsHere(std::string_view suiteName, std::string_view testName) {
-  const long number = selection.selected++;
-  if (selection.shard && number % selection.shard->total != selection.shard->index) return false;
-  if (!selection.listing) return true;
-  std::string line = listedName(suiteName, testName);
-  line += '\n';
-  // Unflushed: the end of the program flushes and tells a lost listing.
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  return false;
-}
-
-bool everyExactFilterMatched() {
-  if (!selection.exact || !testsFilters) return true;
-  bool all = true;
-  for (const std::string& filter : *testsFilters) {
-    if (selection.matched.contains(filter)) continue;
-    runtime::writeError("Error: no test is named " + filter + "\n");
-    all = false;
-  }
-  return all;
-}
-
-}  // namespace detail
 
 }  // namespace unittest

@@ -58,7 +58,9 @@ class FilterSet {
   FilterSet(const std::unordered_set<std::string>& filters);  // NOLINT(google-explicit-constructor)
 
   /// Adds `filter`; equal filters collapse into one.
-  void insert(const std::string& filter);
+  void insert(std::string filter);
+  /// Makes room for `count` filters.
+  void reserve(std::size_t count);
 
   [[nodiscard]] bool empty() const noexcept { return filters_.empty(); }
   [[nodiscard]] std::size_t size() const noexcept { return filters_.size(); }
@@ -85,7 +87,7 @@ class FilterSet {
 
   TextSet filters_;
   bool selectsAll_ = false;
-  TextSet testNames_;  ///< a test of this name in any suite
+  TextSet testNames_;  ///< a test of this name in any suite, from "::name"
   TextSet suites_;     ///< every test of this suite
   std::unordered_map<std::string, TextSet, TextHash, std::equal_to<>> suiteTests_;
   std::vector<Starred> starred_;  ///< filters with a "*" in a pattern

@@ -40,7 +40,8 @@ struct Settings {
 /// Reads every variable the harness knows.
 [[nodiscard]] Settings readSettings();
 
-/// The file name of the running program, for the JUnit folder form.
+/// The running program's name, as `runProgram` was given it, else its
+/// executable's file name; for the JUnit folder form.
 [[nodiscard]] std::string programName();
 
 /// The reporters that `settings` ask for: the console reporter and, with a

@@ -28,6 +28,10 @@ done
 rm -f "$out/libruntime.a"
 ar rcs "$out/libruntime.a" "${objects[@]}"
 
+# The filter set, which the selection target checks beside matchFilter.
+"$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c harness/selection.cpp -o "$out/obj/selection.o"
+ar rcs "$out/libruntime.a" "$out/obj/selection.o"
+
 for target in "${targets[@]}"; do
   "$cxx" "${flags[@]}" -fsanitize=fuzzer "tests/fuzz/${target}_fuzz.cpp" "$out/libruntime.a" \
     -o "$out/${target}_fuzz"

@@ -54,9 +54,10 @@ void checkGlob(const std::string& name, const std::string& pattern) {
 }
 
 void checkMatch(const std::string& suite, const std::string& test, const std::string& filter) {
-  if (unittest::matchFilter(suite, test, filter) != referenceMatch(suite, test, filter)) {
-    std::abort();
-  }
+  const bool expected = referenceMatch(suite, test, filter);
+  if (unittest::matchFilter(suite, test, filter) != expected) std::abort();
+  // The filter set, which cuts the filter once and looks plain ones up.
+  if (unittest::FilterSet{filter}.selects(suite, test) != expected) std::abort();
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST(CommandLine, ParamStrRaisesIndexDefectOutsideTheArguments) {
       (void)runtime::paramStr(c.index);
       ADD_FAILURE() << "no IndexDefect for " << c.index;
     } catch (const runtime::IndexDefect& e) {
-      EXPECT_EQ(e.msg, c.message);
+      EXPECT_EQ(e.msg, c.message) << "row: index " << c.index;
     }
   }
   runtime::cmdCount = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace {
@@ -75,6 +76,29 @@ TEST(MatchFilter, CutsAtTheFirstDoubleColon) {
     EXPECT_EQ(matchFilter(c.suite, c.test, c.filter), c.selects)
         << c.suite << " / " << c.test << " / " << c.filter;
   }
+}
+
+// The filter set answers as matchFilter over its filters, for every filter
+// of the table alone and for every pair of them, on every test of the table.
+TEST(FilterSet, SelectsAsOneOfItsFiltersWould) {
+  for (const FilterCase& c : filterCases) {
+    const unittest::FilterSet one{std::string(c.filter)};
+    EXPECT_EQ(one.selects(c.suite, c.test), c.selects)
+        << c.suite << " / " << c.test << " / " << c.filter;
+  }
+  for (const FilterCase& first : filterCases) {
+    for (const FilterCase& second : filterCases) {
+      const unittest::FilterSet both{std::string(first.filter), std::string(second.filter)};
+      for (const FilterCase& test : filterCases) {
+        const bool expected = matchFilter(test.suite, test.test, first.filter) ||
+                              matchFilter(test.suite, test.test, second.filter);
+        EXPECT_EQ(both.selects(test.suite, test.test), expected)
+            << test.suite << " / " << test.test << " by " << first.filter << " and "
+            << second.filter;
+      }
+    }
+  }
+  EXPECT_FALSE(unittest::FilterSet{}.selects("s", "t")) << "no filter selects nothing";
 }
 
 static_assert(glob("map", "map*"), "glob is usable at compile time");

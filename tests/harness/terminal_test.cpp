@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "runtime/exceptions.hpp"
@@ -47,8 +48,10 @@ TEST(SetStyle, WritesMembersInAscendingOrder) {
       {{Style::underscore, Style::bright}, "\x1b[1m\x1b[4m"},
       {{Style::strikethrough, Style::dim}, "\x1b[2m\x1b[9m"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(written([&](std::FILE* s) { terminal::setStyle(s, c.styles); }), c.bytes);
+  for (std::size_t row = 0; row < std::size(cases); ++row) {
+    const auto& c = cases[row];
+    EXPECT_EQ(written([&](std::FILE* s) { terminal::setStyle(s, c.styles); }), c.bytes)
+        << "row " << row;
   }
 }
 
@@ -66,6 +69,8 @@ TEST(SetForegroundColor, StoresAndWritesTheCode) {
       {ForegroundColor::blue, true, "\x1b[94m", 94},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "row: colour " << static_cast<int>(c.color) << (c.bright ? ", bright" : ""));
     EXPECT_EQ(written([&](std::FILE* s) { terminal::setForegroundColor(s, c.color, c.bright); }),
               c.bytes);
     EXPECT_EQ(terminal::gFG, c.gFG);

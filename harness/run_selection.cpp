@@ -1,0 +1,82 @@
+// The selection of one run: the filters asked for each test, the shard,
+// the listing and the exact filters.
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "harness/run_state.hpp"
+#include "harness/selection.hpp"
+#include "harness/settings.hpp"
+#include "runtime/trace.hpp"
+
+namespace unittest {
+
+namespace {
+
+/// The run's selection settings and what they have seen so far.
+struct Selection {
+  bool listing = false;
+  bool exact = false;
+  std::optional<Shard> shard;
+  long selected = 0;  ///< tests selected so far, over every suite
+  TextSet matched;    ///< exact filters that named a test
+};
+
+thread_local Selection selection;
+
+void touch(const std::string& path) {
+  if (std::FILE* file = std::fopen(path.c_str(), "a")) {
+    std::fclose(file);
+    return;
+  }
+  runtime::writeError("Error: cannot create the shard status file " + path + "\n");
+}
+
+}  // namespace
+
+bool shouldRun(std::string_view suiteName, std::string_view testName) {
+  if (!testsFilters || testsFilters->empty()) return true;
+  if (!selection.exact) return testsFilters->selects(suiteName, testName);
+  std::string name = listedName(suiteName, testName);
+  if (!testsFilters->contains(name)) return false;
+  selection.matched.insert(std::move(name));
+  return true;
+}
+
+namespace detail {
+
+void configureSelection(const Settings& settings) {
+  if (!settings.shardError.empty()) {
+    runtime::writeError("Error: " + settings.shardError + "\n");
+    std::exit(1);
+  }
+  selection = Selection{settings.listTests, settings.exactFilters, settings.shard, 0, {}};
+  // Tells Bazel that the program runs only its share.
+  if (settings.shard && !settings.shardStatusFile.empty()) touch(settings.shardStatusFile);
+}
+
+bool runsHere(std::string_view suiteName, std::string_view testName) {
+  const long number = selection.selected++;
+  if (selection.shard && number % selection.shard->total != selection.shard->index) return false;
+  if (!selection.listing) return true;
+  std::string line = listedName(suiteName, testName);
+  line += '\n';
+  // Unflushed: the end of the program flushes and tells a lost listing.
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  return false;
+}
+
+bool everyExactFilterMatched() {
+  if (!selection.exact || !testsFilters) return true;
+  bool all = true;
+  for (const std::string& filter : *testsFilters) {
+    if (selection.matched.contains(filter)) continue;
+    runtime::writeError("Error: no test is named " + filter + "\n");
+    all = false;
+  }
+  return all;
+}
+
+}  // namespace detail
+
+}  // namespace unittest

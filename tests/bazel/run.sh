@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Bazel's test protocol, offline, with the Bazel that Debian packages: a
+# workspace that depends on this repository runs a cc_test in three shards;
+# each shard must run its share of the tests and write its JUnit report
+# where Bazel asks, and the shares together must be every test once.
+#
+# Bazel's default workspace wants to download rules_cc, rules_java and
+# remote_coverage_tools; stubs under stubs/ stand in for them.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source=$(cd "$here/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cp -r "$here/workspace/." "$work/workspace"
+cat >"$work/workspace/WORKSPACE" <<WORKSPACE
+workspace(name = "bazel_test")
+local_repository(name = "options", path = "$source")
+local_repository(name = "rules_cc", path = "$here/stubs/rules_cc")
+local_repository(name = "rules_java", path = "$here/stubs/rules_java")
+local_repository(name = "remote_coverage_tools", path = "$here/stubs/remote_coverage_tools")
+WORKSPACE
+
+cd "$work/workspace"
+status=0
+bazel --batch --output_user_root="$work/root" test //:sharded_test --test_output=errors \
+  >"$work/bazel.log" 2>&1 || status=$?
+if ((status != 0)); then
+  cat "$work/bazel.log"
+  echo "bazel test failed with status $status"
+  exit 1
+fi
+logs=$(bazel --batch --output_user_root="$work/root" info bazel-testlogs 2>/dev/null)
+python3 - "$logs/sharded_test" <<'PYTHON'
+import pathlib
+import sys
+import xml.etree.ElementTree as ElementTree
+
+logs = pathlib.Path(sys.argv[1])
+expected = ["first::one", "first::two", "first::three", "first::four",
+            "second::five", "second::six", "second::seven"]
+problems, union = [], []
+for index in range(3):
+    report = logs / f"shard_{index + 1}_of_3" / "test.xml"
+    root = ElementTree.parse(report).getroot()
+    names = [f"{case.get('classname')}::{case.get('name')}" for case in root.iter("testcase")]
+    if root.get("name") != "sharded_test" or names != expected[index::3]:
+        problems.append(f"shard {index}: {root.get('name')} ran {names}")
+    union += names
+if sorted(union) != sorted(expected):
+    problems.append(f"the shards together ran {union}")
+print("\n".join(problems) or "bazel: three shards, every test once, a JUnit report each")
+sys.exit(1 if problems else 0)
+PYTHON
