@@ -604,8 +604,13 @@ def bench_scale(debug, release, directory, harnesses, args, results):
                      fmt(wall_status([ours] + one, args.runs, env) * 1e3),
                      fmt(wall_status([str(programs["doctest"]), "--test-case=test 7"], args.runs,
                                      env) * 1e3 if "doctest" in names else float("nan"))])
-        rows.append([f"{tests} tests, {tests} filters, whole run", fmt(ir_many), "", "",
-                     fmt(wall_status([ours] + many, args.runs, env) * 1e3), ""])
+        pairs = tests * (len(many) - 1)
+        results.add("scale", f"{tests} filters", "ours", "instructions per added pair",
+                    (ir_many - ir_one) / pairs, "Ir")
+        rows.append([f"{tests} tests, {tests} filters, whole run "
+                     f"({fmt((ir_many - ir_one) / pairs)} Ir per added filter and test)",
+                     fmt(ir_many), "", "", fmt(wall_status([ours] + many, args.runs, env) * 1e3),
+                     ""])
     table(f"8. Generated programs of tests of {SCALE_CHECKS} checks (Release; Ir, and wall time "
           "in us per test or ms per run)",
           ["", "Ir ours", "Ir doctest", "ours/doctest", "time ours", "time doctest"], rows)
@@ -691,7 +696,7 @@ def main():
     parser.add_argument("--values", type=int, default=4_000_000)
     parser.add_argument("--seed", type=int, default=20261220)
     parser.add_argument("--checks", type=int, default=10_000_000)
-    parser.add_argument("--callgrind-checks", type=int, default=10_000_000)
+    parser.add_argument("--callgrind-checks", type=int, default=1_000_000)
     parser.add_argument("--frame-repeats", type=int, default=20_000)
     parser.add_argument("--frame-depth", type=int, default=50)
     parser.add_argument("--runs", type=int, default=5)

@@ -7,6 +7,8 @@
 #include <string>
 #include <typeinfo>
 
+#include "runtime/thrown.hpp"
+
 namespace runtime {
 
 namespace {
@@ -27,16 +29,20 @@ Exception foreignRecord(const std::type_info& type, std::string message) {
 }  // namespace
 
 Exception exceptionRecord(const std::exception_ptr& caught) {
+  Exception record;
   try {
     std::rethrow_exception(caught);
   } catch (const Exception& e) {
     return e;
   } catch (const std::exception& e) {
-    return foreignRecord(typeid(e), e.what());
+    record = foreignRecord(typeid(e), e.what());
   } catch (...) {
     const std::type_info* type = abi::__cxa_current_exception_type();
-    return type != nullptr ? foreignRecord(*type, {}) : Exception{};
+    if (type != nullptr) record = foreignRecord(*type, {});
   }
+  // A foreign object's trace is kept beside it.
+  record.rawTrace = detail::thrownTrace(caught);
+  return record;
 }
 
 std::exception_ptr getCurrentException() noexcept {

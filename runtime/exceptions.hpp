@@ -38,8 +38,12 @@ class Exception : public std::exception {
   std::exception_ptr parent;      ///< raised from; every raise here leaves it empty
   std::string name;               ///< the kind name, set when raised
   std::string msg;                ///< the message, possibly empty
-  std::vector<TraceEntry> trace;  ///< outermost routine first; taken when raised
+  std::vector<TraceEntry> trace;  ///< outermost routine first; given, or named from `rawTrace`
   std::exception_ptr up;          ///< the exception current when this one was caught
+
+  /// Where it was raised, as the runtime captured it: addresses only, named
+  /// when the trace's text is first needed (`getStackTrace`).
+  std::vector<std::uintptr_t> rawTrace;
 
  protected:
   Exception(std::string_view kind, std::string message) : name(kind), msg(std::move(message)) {}

@@ -8,12 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <string_view>
 
+#include "runtime/capture.hpp"
 #include "runtime/exceptions.hpp"
 #include "runtime/fixed_text.hpp"
-#include "runtime/frames.hpp"
-#include "runtime/symbolizer.hpp"
+#include "runtime/namer.hpp"
 #include "runtime/trace.hpp"
 
 namespace runtime {
@@ -31,10 +32,13 @@ constexpr std::string_view depthLimitMessage =
 
 constexpr std::array handledSignals{SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGPIPE};
 
-// Large enough for the symbolizer and the demangler, which run on it too.
-alignas(16) char alternateStack[512 * 1024];
+// Large enough for the unwinder and the start of the namer.
+alignas(16) char alternateStack[256 * 1024];
 // 128 trace lines of long names and paths, and the message.
 char reportBuffer[256 * 1024];
+// Room kept at the end of the report for the message.
+constexpr std::size_t messageRoom = 512;
+std::uintptr_t rawBuffer[detail::rawTraceCapacity];
 // Set by the first fatal report; any later one ends the process at once.
 volatile std::sig_atomic_t stopping = 0;
 volatile std::sig_atomic_t outOfMemoryBefore = 0;
@@ -61,14 +65,27 @@ void writeBufferedOutput() noexcept {
 #endif
 }
 
-/// The current call trace, in the static report buffer.
-FixedText currentTraceReport(bool inSignal) noexcept {
-  FixedText report(reportBuffer, sizeof reportBuffer);
-  detail::locateActiveFrames(inSignal);
-  appendCurrentTrace(report, frameCount(), [inSignal](std::size_t i) {
-    return detail::describeActiveFrame(i, inSignal);
-  });
-  return report;
+/// The current call trace in a signal handler, in the static report buffer:
+/// named by a fresh process, or else as modules and offsets.
+FixedText signalTraceReport() noexcept {
+  const detail::RawTraceView raw(
+      {rawBuffer, detail::captureRawTrace(rawBuffer, /*fromSignal=*/true)});
+  FixedText trace(reportBuffer, sizeof reportBuffer - messageRoom);
+  if (!detail::appendNamedInFreshProcess(raw, trace)) detail::appendModuleOffsets(raw, trace);
+  return {reportBuffer, sizeof reportBuffer, trace.size()};
+}
+
+/// The current call trace in ordinary code, named here.
+FixedText currentTraceReport() noexcept {
+  FixedText trace(reportBuffer, sizeof reportBuffer - messageRoom);
+  try {
+    std::string text;
+    rawWriteStackTrace(text);
+    trace.append(text);
+  } catch (...) {  // no memory to name it
+    trace.append("No stack traceback available\n");
+  }
+  return {reportBuffer, sizeof reportBuffer, trace.size()};
 }
 
 std::string_view signalMessage(int signal) noexcept {
@@ -94,6 +111,15 @@ void handleSignal(int signal) {
   signalHandler(signal);
 }
 
+// Before any static initialiser of the program: a fresh process started to
+// name a trace does its work here and ends; any other gets its handlers, so
+// that a signal in an initialiser is reported too.
+__attribute__((constructor(101))) void startEarly() {
+  detail::runNamerIfAsked();
+  detail::warmUpUnwinder();
+  registerSignalHandler();
+}
+
 }  // namespace
 
 void registerSignalHandler() noexcept {
@@ -115,7 +141,7 @@ void registerSignalHandler() noexcept {
 void signalHandler(int signal) noexcept {
   if (stopping != 0) _exit(1);
   stopping = 1;
-  FixedText report = currentTraceReport(true);
+  FixedText report = signalTraceReport();
   report.append(signalMessage(signal));
   writeAll(STDERR_FILENO, report.view());
   // The normal exit would run destructors and take locks that the
@@ -127,7 +153,7 @@ void signalHandler(int signal) noexcept {
 void callDepthLimitReached() noexcept {
   if (stopping != 0) _exit(1);
   stopping = 1;
-  FixedText report = currentTraceReport(false);
+  FixedText report = currentTraceReport();
   report.append(depthLimitMessage);
   writeAll(STDERR_FILENO, report.view());
   std::exit(1);

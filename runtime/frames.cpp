@@ -8,47 +8,75 @@
 namespace runtime {
 
 namespace {
-// One slot more than the limit: the routine that crosses it is recorded
-// too, so the report shows where it was entered.
-thread_local std::array<Frame, callDepthLimit + 1> chain;
-// Exact nesting; past the end of `chain` only while the process is
-// stopping, when the routines that the exit runs are counted, not kept.
-thread_local std::size_t depth = 0;
+/// The chain of one thread, with its depth beside it: one thread-local base.
+/// Zero-initialised, so its use needs no guard.
+struct Chain {
+  // Exact nesting; past the end of `frames` only while the process is
+  // stopping, when the routines that the exit runs are counted, not kept.
+  std::size_t depth;
+  // One slot more than the limit: the routine that crosses it is recorded
+  // too, so the report shows where it was entered.
+  std::array<Frame, callDepthLimit + 1> frames;
+};
+thread_local Chain chain;
+
+/// Entering past the chain's end, or into its last slot.
+__attribute__((noinline, cold)) void enterAtLimit(const void* routine,
+                                                  std::uintptr_t stack) noexcept {
+  if (chain.depth >= chain.frames.size()) {
+    ++chain.depth;
+    return;
+  }
+  chain.frames[chain.depth++] = {routine, stack};
+  if (chain.depth == chain.frames.size()) callDepthLimitReached();
+}
 }  // namespace
 
 std::size_t frameCount() noexcept {
-  return std::min(depth, chain.size());
+  return std::min(chain.depth, chain.frames.size());
 }
 
 const Frame& frameAt(std::size_t i) noexcept {
-  return chain[i];
+  return chain.frames[i];
+}
+
+void dropFramesBelow(std::uintptr_t stack) noexcept {
+  if (chain.depth > chain.frames.size()) return;
+  while (chain.depth > 0 && chain.frames[chain.depth - 1].stack < stack) --chain.depth;
 }
 
 }  // namespace runtime
 
-// The hooks that -finstrument-functions calls around every instrumented
-// routine; this file is not instrumented itself. Always built: whether a
-// program's routines are instrumented is up to the program's own build.
+// The hooks that -finstrument-functions (GCC) and
+// -finstrument-functions-after-inlining (Clang) call around every
+// instrumented routine; this file is not instrumented itself. Always built:
+// whether a program's routines are instrumented is up to its own build.
+//
+// GCC calls the exit hook also when an exception leaves a routine; Clang
+// does not, so each frame keeps where it stands on the stack, and the start
+// of a handler drops the frames below its routine (dropFramesBelow).
 extern "C" {
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* routine,
-                                                                      void* callSite) {
+                                                                      void* /*callSite*/) {
   using runtime::chain;
-  using runtime::depth;
-  if (depth >= chain.size()) [[unlikely]] {
-    ++depth;
+  const std::uintptr_t stack = RUNTIME_CALLER_STACK();
+  const std::size_t depth = chain.depth;
+  if (depth + 1 >= chain.frames.size()) [[unlikely]] {
+    runtime::enterAtLimit(routine, stack);
     return;
   }
-  chain[depth++] = {routine, callSite};
-  if (depth == chain.size()) [[unlikely]]
-    runtime::callDepthLimitReached();
+  runtime::Frame& frame = chain.frames[depth];
+  frame.routine = routine;
+  frame.stack = stack;
+  chain.depth = depth + 1;
 }
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 __attribute__((no_instrument_function)) void __cyg_profile_func_exit(void* /*routine*/,
                                                                      void* /*callSite*/) {
-  if (runtime::depth > 0) --runtime::depth;
+  if (runtime::chain.depth > 0) --runtime::chain.depth;
 }
 
 }  // extern "C"

@@ -62,6 +62,8 @@ class NameReader {
       pos_ += anonymousNamespace.size();
     } else if (startsWith(lambdaStart)) {
       readLambda();
+    } else if (atNumberedLambda()) {
+      readNumberedLambda();
     } else if (atOperator()) {
       readOperator();
     } else if (startsWith("[abi:")) {
@@ -84,6 +86,25 @@ class NameReader {
 
   void readLambda() {
     pos_ = groupEnd('{', '}');
+    out_.append("{lambda}");
+    if (!startsWith(lambdaCall)) return;
+    pos_ += lambdaCall.size();
+    if (startsWith("<")) pos_ = groupEnd('<', '>');
+    if (startsWith("(")) pos_ = groupEnd('(', ')');
+    skipQualifiers();
+  }
+
+  /// Clang's name of a lambda in a function that is not inline: "$_<n>".
+  [[nodiscard]] bool atNumberedLambda() const {
+    if (!startsWith("$_") || (pos_ > 0 && isIdentifierChar(text_[pos_ - 1]))) return false;
+    return pos_ + 2 < text_.size() &&
+           std::isdigit(static_cast<unsigned char>(text_[pos_ + 2])) != 0;
+  }
+
+  void readNumberedLambda() {
+    pos_ += 2;
+    while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])) != 0)
+      ++pos_;
     out_.append("{lambda}");
     if (!startsWith(lambdaCall)) return;
     pos_ += lambdaCall.size();

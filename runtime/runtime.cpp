@@ -4,21 +4,21 @@
 #include <new>
 
 #include "runtime/fatal.hpp"
-#include "runtime/frames.hpp"
-#include "runtime/symbolizer.hpp"
+#include "runtime/thrown.hpp"
 #include "runtime/trace.hpp"
 
 namespace runtime {
 
 void startRuntime() {
+  // Installed before the program's static initialisers already; again here
+  // in case one of them changed a handler.
   registerSignalHandler();
   std::set_new_handler(raiseOutOfMem);
   std::set_terminate(reportTermination);
   detail::installTraceTaker();
-  // A report made later, from a signal handler perhaps, finds the debug
-  // information read. A program whose routines are not instrumented has no
-  // frame here (its main would be one) and never will: nothing to read.
-  if (frameCount() > 0) detail::prepareSymbolizer();
+  // Nothing is read for traces now: they are named when first shown. The
+  // throw hook is linked through this reference.
+  (void)detail::throwHookActive();
 }
 
 }  // namespace runtime

@@ -1,82 +1,158 @@
 #include "runtime/symbolizer.hpp"
 
-#if defined(OPTIONS_FRAME_CHAIN)
-
-#include <backtrace.h>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "runtime/cmdline.hpp"
 #include "runtime/fixed_text.hpp"
-#include "runtime/frames.hpp"
 #include "runtime/names.hpp"
 
-// The C++ runtime's demangler that writes through a callback instead of
-// allocating (linked from libsupc++); 0 on success. `abi::__cxa_demangle`
-// allocates.
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the C++ runtime's name
-extern "C" int __gcclibcxx_demangle_callback(const char* mangled,
-                                             void (*output)(const char*, std::size_t, void*),
-                                             void* opaque);
+#if defined(OPTIONS_HAVE_BACKTRACE)
+#include <backtrace.h>
+#endif
 
 namespace runtime::detail {
 
 namespace {
 
-backtrace_state* symbols = nullptr;
-// Set while ordinary code is inside libbacktrace, whose state a signal
-// handler must then leave alone.
-volatile std::sig_atomic_t symbolsInUse = 0;
+// The program's name as a namer process was told it: it runs before any
+// static object, `programName` included, is constructed.
+std::string& namedMain() {
+  static std::string name;
+  return name;
+}
+bool mainNamed = false;
 
-// Where each active frame stands, as found by `locateActiveFrames`; 0 when
-// it was not found.
-std::array<std::uintptr_t, callDepthLimit + 1> positions;
+/// The name that the program's top-level body bears: the program's.
+std::string_view mainName() {
+  if (mainNamed) return namedMain();
+  return programName.empty() ? std::string_view("main") : std::string_view(programName);
+}
 
-// The texts of the frame described last.
-char procnameBuffer[1024];
-char filenameBuffer[1024];
-char demangledBuffer[8192];
-FixedText procname(procnameBuffer, sizeof procnameBuffer);
-FixedText filename(filenameBuffer, sizeof filenameBuffer);
-FixedText demangled(demangledBuffer, sizeof demangledBuffer);
+bool startsWithAny(std::string_view name, std::initializer_list<std::string_view> prefixes) {
+  return std::any_of(prefixes.begin(), prefixes.end(),
+                     [&](std::string_view prefix) { return name.starts_with(prefix); });
+}
 
-void ignoreError(void* /*data*/, const char* /*message*/, int /*error*/) {}
+/// The runtime's and the harness's routines: never shown, as their files
+/// are not instrumented where the compiler can leave them out.
+bool isPlumbing(std::string_view name) {
+  return startsWithAny(name, {"runtime::", "unittest::", "__cxa_throw", "__cyg_profile_func"});
+}
 
-/// Marks ordinary code's use of libbacktrace; a signal handler does not mark.
-class SymbolsUse {
- public:
-  explicit SymbolsUse(bool inSignal) : marks_(!inSignal) {
-    if (marks_) symbolsInUse = 1;
-  }
-  SymbolsUse(const SymbolsUse&) = delete;
-  SymbolsUse& operator=(const SymbolsUse&) = delete;
-  ~SymbolsUse() {
-    if (marks_) symbolsInUse = 0;
-  }
+bool isStandardLibrary(std::string_view name) {
+  return startsWithAny(name, {"std::", "__gnu_cxx::", "__cxxabiv1::"});
+}
 
- private:
-  bool marks_;
+/// The name a trace shows for a symbol, mangled or not.
+std::string readableName(const char* symbol) {
+  if (symbol == nullptr) return {};
+  const std::string_view raw(symbol);
+  if (raw == "main") return std::string(mainName());
+  // A static initialiser, which the demangler would call "global
+  // constructors keyed to" the symbol it is named after.
+  if (raw.starts_with("_GLOBAL__")) return std::string(raw);
+  int status = 0;
+  const std::unique_ptr<char, decltype(&std::free)> demangled(
+      abi::__cxa_demangle(symbol, nullptr, nullptr, &status), &std::free);
+  const std::string_view full = status == 0 && demangled ? std::string_view(demangled.get()) : raw;
+  std::string buffer(3 * full.size() + 16, '\0');  // "$_0" reads "{lambda}"
+  FixedText name(buffer.data(), buffer.size());
+  writeRoutineName(name, full);
+  return std::string(name.view());
+}
+
+std::string withoutDotSlash(const char* file) {
+  std::string_view name(file);
+  if (name.starts_with("./")) name.remove_prefix(2);
+  return std::string(name);
+}
+
+/// The file name of the module that holds `address`, and its symbol there.
+struct ModuleSymbol {
+  std::string module;
+  std::string symbol;
+  bool system = false;  ///< a system library, which the symbolizer does not read
 };
 
-bool symbolsUsable(bool inSignal) {
-  if (inSignal) return symbols != nullptr && symbolsInUse == 0;
-  return prepareSymbolizer();
+bool isSystemLibrary(std::string_view path) {
+  return startsWithAny(path, {"/lib/", "/lib64/", "/usr/lib/", "/usr/lib64/"}) ||
+         (!path.empty() && path.find('/') == std::string_view::npos);
+}
+
+ModuleSymbol moduleSymbol(std::uintptr_t address) {
+  Dl_info info{};
+  ElfW(Sym)* symbol = nullptr;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a code address of the program
+  if (dladdr1(reinterpret_cast<void*>(address), &info, reinterpret_cast<void**>(&symbol),
+              RTLD_DL_SYMENT) == 0) {
+    return {};
+  }
+  std::string_view path = info.dli_fname != nullptr ? info.dli_fname : "";
+  const bool system = isSystemLibrary(path);
+  if (const std::size_t slash = path.rfind('/'); slash != std::string_view::npos) {
+    path.remove_prefix(slash + 1);
+  }
+  // The nearest symbol below is the routine only when it reaches the address.
+  const auto start = reinterpret_cast<std::uintptr_t>(info.dli_saddr);
+  const bool holds = symbol != nullptr && address >= start && address < start + symbol->st_size;
+  return {std::string(path), holds ? readableName(info.dli_sname) : std::string(), system};
+}
+
+std::string hexAddress(std::uintptr_t address) {
+  constexpr std::string_view digits = "0123456789abcdef";
+  std::string text = "0x";
+  bool leading = true;
+  for (int shift = 60; shift >= 0; shift -= 4) {
+    const auto digit = (address >> shift) & 0xf;
+    if (digit == 0 && leading && shift > 0) continue;
+    leading = false;
+    text += digits[digit];
+  }
+  return text;
 }
 
 /// The code addresses of a routine, [low, high); empty when unknown.
 struct Range {
   std::uintptr_t low = 0;
   std::uintptr_t high = 0;
+  [[nodiscard]] bool known() const { return high > low; }
+  [[nodiscard]] bool holds(std::uintptr_t address) const {
+    return address >= low && address < high;
+  }
 };
 
-Range routineRange(const void* routine) {
+/// One routine at one address; inlined routines come first.
+struct Place {
+  std::string procname;
+  std::string filename;
+  std::int64_t line = 0;
+};
+
+#if defined(OPTIONS_HAVE_BACKTRACE)
+
+void ignoreError(void* /*data*/, const char* /*message*/, int /*error*/) {}
+
+backtrace_state* symbols() {
+  // Created at the first trace that is shown, never at start-up.
+  static backtrace_state* const state = backtrace_create_state(nullptr, 1, ignoreError, nullptr);
+  return state;
+}
+
+Range routineRange(std::uintptr_t routine) {
   Range range;
+  if (symbols() == nullptr) return range;
   backtrace_syminfo(
-      symbols, reinterpret_cast<std::uintptr_t>(routine),
+      symbols(), routine,
       [](void* data, std::uintptr_t, const char*, std::uintptr_t start, std::uintptr_t size) {
         *static_cast<Range*>(data) = {start, start + size};
       },
@@ -84,148 +160,355 @@ Range routineRange(const void* routine) {
   return range;
 }
 
-/// Matches the machine stack, innermost first, against the frame chain: the
-/// first address inside the routine of the next frame outward is where that
-/// frame stands. Routines outside the chain (the runtime, the harness, the
-/// standard library) are passed over.
-struct Locator {
-  std::size_t unmatched = 0;  ///< frames [0, unmatched) are still to be found
-  Range range;                ///< of frame unmatched - 1, once read
-  bool rangeRead = false;
+std::string symbolName(std::uintptr_t address) {
+  std::string name;
+  if (symbols() != nullptr) {
+    backtrace_syminfo(
+        symbols(), address,
+        [](void* data, std::uintptr_t, const char* symbol, std::uintptr_t, std::uintptr_t) {
+          *static_cast<std::string*>(data) = readableName(symbol);
+        },
+        ignoreError, &name);
+  }
+  return name;
+}
 
-  int see(std::uintptr_t address) {
+/// The routines at `address`, innermost first: the inlined ones, then the
+/// one whose code it is.
+std::vector<Place> placesAt(std::uintptr_t address) {
+  std::vector<Place> places;
+  if (symbols() == nullptr) return places;
+  backtrace_pcinfo(
+      symbols(), address,
+      [](void* data, std::uintptr_t, const char* file, int line, const char* function) {
+        if (file == nullptr && function == nullptr) return 0;
+        static_cast<std::vector<Place>*>(data)->push_back(
+            {readableName(function), file != nullptr ? withoutDotSlash(file) : std::string(),
+             line});
+        return 0;
+      },
+      ignoreError, &places);
+  return places;
+}
+
+#else  // no symbolizer: names from the dynamic symbols alone
+
+Range routineRange(std::uintptr_t /*routine*/) {
+  return {};
+}
+std::string symbolName(std::uintptr_t /*address*/) {
+  return {};
+}
+std::vector<Place> placesAt(std::uintptr_t /*address*/) {
+  return {};
+}
+
+#endif
+
+/// The name of the routine that starts at, or holds, `address`.
+std::string routineName(std::uintptr_t address) {
+  const ModuleSymbol inModule = moduleSymbol(address);
+  std::string name = inModule.system ? std::string() : symbolName(address);
+  if (name.empty()) name = inModule.symbol;
+  return name.empty() ? hexAddress(address) : name;
+}
+
+/// The file and line of `address`, in the innermost routine there.
+void readLocation(std::uintptr_t address, TraceEntry& entry) {
+  const std::vector<Place> places = placesAt(address);
+  if (!places.empty() && !places.front().filename.empty()) {
+    entry.filename = places.front().filename;
+    entry.line = places.front().line;
+  } else {
+    entry.filename = moduleSymbol(address).module;
+  }
+}
+
+/// Finds where each frame of the chain stands: the first stack address, from
+/// the innermost one outward, inside the routine of the next frame outward.
+/// Routines outside the chain (the runtime, the harness, the standard
+/// library) are passed over. The outer part of a deep stack is matched the
+/// same way from the outermost frame inward.
+class ChainLocator {
+ public:
+  explicit ChainLocator(const RawTraceView& raw)
+      : raw_(raw), positions_(raw.chainCount(), 0), ranges_(raw.chainCount()) {
+    // Positions taken with the trace, when they lie in their routines.
+    for (std::size_t i = 0; i < raw.chainCount(); ++i) {
+      const Range& range = rangeOf(i);
+      if (!range.known() || range.holds(raw.position(i))) positions_[i] = raw.position(i);
+    }
+    std::size_t unmatched = raw.chainCount();
+    for (const std::uintptr_t address : raw.inner()) {
+      if (!seeInward(address, unmatched)) break;
+    }
+    std::size_t next = 0;
+    const auto outer = raw.outer();
+    for (auto it = outer.rbegin(); it != outer.rend() && next < unmatched; ++it) {
+      seeOutward(*it, next, unmatched);
+    }
+  }
+
+  /// The address whose line frame `i` shows.
+  [[nodiscard]] std::uintptr_t positionOf(std::size_t i) const {
+    if (positions_[i] != 0) return positions_[i];
+    // Not found on the stack: its entry.
+    return raw_.routine(i);
+  }
+
+ private:
+  const Range& rangeOf(std::size_t i) {
+    if (!ranges_[i].second) ranges_[i] = {routineRange(raw_.routine(i)), true};
+    return ranges_[i].first;
+  }
+
+  /// False when every frame is found.
+  bool seeInward(std::uintptr_t address, std::size_t& unmatched) {
     while (unmatched > 0) {
-      if (!rangeRead) range = routineRange(frameAt(unmatched - 1).routine);
-      rangeRead = true;
-      const bool known = range.high > range.low;
-      const bool inside = address >= range.low && address < range.high;
-      if (inside) positions[unmatched - 1] = address;
-      if (known && !inside) break;
+      const Range& range = rangeOf(unmatched - 1);
+      const bool inside = range.holds(address);
+      if (inside) positions_[unmatched - 1] = address;
+      if (range.known() && !inside) break;
       --unmatched;  // found, or never to be found
-      rangeRead = false;
       if (inside) break;
     }
-    return unmatched == 0 ? 1 : 0;
+    return unmatched > 0;
   }
+
+  void seeOutward(std::uintptr_t address, std::size_t& next, std::size_t end) {
+    while (next < end) {
+      const Range& range = rangeOf(next);
+      const bool inside = range.holds(address);
+      if (inside) positions_[next] = address;
+      if (range.known() && !inside) return;
+      ++next;
+      if (inside) return;
+    }
+  }
+
+  const RawTraceView& raw_;
+  std::vector<std::uintptr_t> positions_;
+  std::vector<std::pair<Range, bool>> ranges_;
 };
 
-/// The address whose line frame `i` shows.
-std::uintptr_t positionOf(std::size_t i) {
-  if (positions[i] != 0) return positions[i];
-  // Not found on the stack: the return address from its callee is close.
-  if (i + 1 < frameCount()) return reinterpret_cast<std::uintptr_t>(frameAt(i + 1).callSite) - 1;
-  return reinterpret_cast<std::uintptr_t>(frameAt(i).routine);
+/// Whether `address` is in the program's `main`.
+bool inMain(std::uintptr_t address) {
+  std::string symbol;
+#if defined(OPTIONS_HAVE_BACKTRACE)
+  if (symbols() != nullptr) {
+    backtrace_syminfo(
+        symbols(), address,
+        [](void* data, std::uintptr_t, const char* name, std::uintptr_t, std::uintptr_t) {
+          if (name != nullptr) *static_cast<std::string*>(data) = name;
+        },
+        ignoreError, &symbol);
+  }
+#endif
+  return symbol == "main";
 }
 
-void writeAddress(FixedText& text, const void* address) {
-  constexpr std::string_view digits = "0123456789abcdef";
-  char hex[2 * sizeof(std::uintptr_t)];
-  auto value = reinterpret_cast<std::uintptr_t>(address);
-  for (std::size_t i = sizeof hex; i-- > 0; value >>= 4) hex[i] = digits[value & 0xf];
-  text.clear();
-  text.append("0x");
-  text.append(std::string_view(hex, sizeof hex));
+NamedTrace nameChain(const RawTraceView& raw) {
+  NamedTrace named;
+  // Routines run before `main` (static initialisers) or after it are not
+  // active routines of the program: no trace.
+  if (!inMain(raw.routine(0))) return named;
+  const ChainLocator locator(raw);
+  for (std::size_t i = 0; i < raw.chainCount(); ++i) {
+    TraceEntry entry;
+    entry.procname = routineName(raw.routine(i));
+    // Where the compiler instruments every routine (Clang), the standard
+    // library's and the harness's come along; they are not the program's.
+    if (isPlumbing(entry.procname) || isStandardLibrary(entry.procname)) continue;
+    readLocation(locator.positionOf(i), entry);
+    named.entries.push_back(std::move(entry));
+  }
+  return named;
 }
 
-void readRoutineName(const void* routine) {
-  writeAddress(procname, routine);
-  backtrace_syminfo(
-      symbols, reinterpret_cast<std::uintptr_t>(routine),
-      [](void*, std::uintptr_t, const char* symbol, std::uintptr_t, std::uintptr_t) {
-        if (symbol == nullptr) return;
-        const std::string_view raw(symbol);
-        // The program's top-level body bears the program's name.
-        if (raw == "main") {
-          procname.clear();
-          procname.append(programName.empty() ? raw : std::string_view(programName));
-          return;
-        }
-        demangled.clear();
-        const auto collect = [](const char* piece, std::size_t size, void*) {
-          demangled.append(std::string_view(piece, size));
-        };
-        const bool readable = __gcclibcxx_demangle_callback(symbol, collect, nullptr) == 0;
-        writeRoutineName(procname, readable ? demangled.view() : raw);
-      },
-      ignoreError, nullptr);
+/// One routine of the machine stack, named.
+struct StackEntry {
+  TraceEntry entry;
+  bool described;       ///< by debug information, which shows inlined routines too
+  bool system = false;  ///< in a system library
+};
+
+/// The runtime's and the harness's own files, here or installed.
+bool isPlumbingFile(std::string_view file) {
+  for (const std::string_view folder : {"runtime/", "harness/"}) {
+    for (const std::string_view prefix : {"", "options/"}) {
+      if (file.starts_with(std::string(prefix) + std::string(folder))) return true;
+    }
+    for (const std::string_view within : {"/include/", "/options/"}) {
+      if (file.find(std::string(within) + std::string(folder)) != std::string_view::npos)
+        return true;
+    }
+  }
+  return false;
 }
 
-/// Reads the file and line of `address`; for code inlined from another file,
-/// that file and line.
-void readLocation(std::uintptr_t address, std::int64_t& line) {
-  filename.clear();
-  line = 0;
-  backtrace_pcinfo(
-      symbols, address,
-      [](void* data, std::uintptr_t, const char* file, int lineNumber, const char*) {
-        if (file == nullptr) return 0;
-        std::string_view name(file);
-        if (name.starts_with("./")) name.remove_prefix(2);
-        filename.append(name);
-        *static_cast<std::int64_t*>(data) = lineNumber;
-        return 1;
-      },
-      ignoreError, &line);
+/// The routines at one stack address, innermost first.
+std::vector<StackEntry> entriesAt(std::uintptr_t address) {
+  std::vector<StackEntry> entries;
+  for (Place& place : placesAt(address)) {
+    const bool described = !place.filename.empty();
+    entries.push_back(
+        {{std::move(place.procname), place.line, std::move(place.filename)}, described});
+  }
+  if (entries.empty()) entries.push_back({{{}, 0, {}}, false});
+  // The routine whose code it is: its symbol names it fully, where debug
+  // information may give its bare name.
+  const ModuleSymbol inModule = moduleSymbol(address);
+  for (StackEntry& entry : entries) entry.system = inModule.system;
+  TraceEntry& outermost = entries.back().entry;
+  outermost.procname = routineName(address);
+  if (outermost.filename.empty()) outermost.filename = inModule.module;
+  return entries;
+}
+
+/// Routines that run before `main` or after it: static initialisers, the exit.
+bool outsideMain(std::string_view name) {
+  return name == "exit" || startsWithAny(name, {"_GLOBAL__sub_I_", "__static_initialization"});
+}
+
+/// The C library's start of a program, outside `main`.
+bool isProgramStart(const TraceEntry& entry) {
+  return entry.procname == "_start" || entry.procname.starts_with("__libc_start") ||
+         (entry.procname.starts_with("0x") && entry.filename.starts_with("libc."));
+}
+
+/// The machine stack's routines, innermost first, from the raise to `main`
+/// or the program's start; false when they run outside `main`.
+class StackReader {
+ public:
+  void see(std::uintptr_t address) {
+    for (StackEntry& found : entriesAt(address)) {
+      if (reachedMain_) return;
+      const std::string_view name = found.entry.procname;
+      outside_ = outside_ || outsideMain(name);
+      // The raise's own routines; the harness's, where debug information
+      // shows the user's routines that were inlined into them.
+      if (name.starts_with("runtime::") || name.starts_with("__cxa_throw")) continue;
+      if (found.described && (isPlumbing(name) || isPlumbingFile(found.entry.filename))) continue;
+      // The standard library's routines show where it raised, not where it
+      // merely passes a call on.
+      const bool standard = isStandardLibrary(name);
+      if (standard && !atRaise_) continue;
+      atRaise_ = atRaise_ && standard;
+      reachedMain_ = name == mainName();
+      programSeen_.push_back(!found.system);
+      inward_.push_back(std::move(found.entry));
+    }
+  }
+
+  [[nodiscard]] std::size_t size() const { return inward_.size(); }
+
+  /// The routines, innermost first, with `main` outermost; empty outside it.
+  std::vector<TraceEntry> finish() {
+    if (outside_) return {};
+    if (!reachedMain_) {
+      // `main` called its last routine in its place (a tail call): it is
+      // active all the same, the outermost routine.
+      while (!inward_.empty() && isProgramStart(inward_.back())) {
+        inward_.pop_back();
+        programSeen_.pop_back();
+      }
+      // Only the C library's routines: a signal before main or after it.
+      if (std::find(programSeen_.begin(), programSeen_.end(), true) == programSeen_.end()) {
+        return {};
+      }
+      inward_.push_back({std::string(mainName()), 0, inward_.back().filename});
+    }
+    return std::move(inward_);
+  }
+
+ private:
+  std::vector<TraceEntry> inward_;
+  std::vector<bool> programSeen_;  ///< per entry: in the program's own modules
+  bool atRaise_ = true;
+  bool reachedMain_ = false;
+  bool outside_ = false;
+};
+
+/// Names the machine stack: from the raise inward of the runtime's own
+/// routines out to the program's top-level body.
+NamedTrace nameStack(const RawTraceView& raw) {
+  StackReader reader;
+  for (const std::uintptr_t address : raw.inner()) reader.see(address);
+  const std::size_t innerNamed = reader.size();
+  for (const std::uintptr_t address : raw.outer()) reader.see(address);
+  std::vector<TraceEntry> inward = reader.finish();
+  NamedTrace named;
+  named.gap = raw.total() - raw.inner().size() - raw.outer().size();
+  named.gapAt = inward.size() > innerNamed ? inward.size() - innerNamed : 0;
+  if (inward.empty()) named.gap = 0;
+  if (named.gap == 0) named.gapAt = 0;
+  named.entries.assign(std::make_move_iterator(inward.rbegin()),
+                       std::make_move_iterator(inward.rend()));
+  return named;
+}
+
+std::mutex& namingLock() {
+  static std::mutex lock;
+  return lock;
 }
 
 }  // namespace
 
-bool prepareSymbolizer() noexcept {
-  if (symbols != nullptr) return true;
-  if (symbolsInUse != 0) return false;
-  const SymbolsUse use(false);
-  symbols = backtrace_create_state(nullptr, 0, ignoreError, nullptr);
-  if (symbols == nullptr) return false;
-  // The first look-up reads the debug information; doing it now spares a
-  // later report, perhaps made in a signal handler, from opening files.
-  std::int64_t line = 0;
-  readLocation(reinterpret_cast<std::uintptr_t>(&prepareSymbolizer), line);
-  readRoutineName(reinterpret_cast<const void*>(&prepareSymbolizer));
+void nameMainAs(std::string_view name) {
+  namedMain() = name.empty() ? std::string("main") : std::string(name);
+  mainNamed = true;
+}
+
+TraceLine NamedTrace::lineAt(std::size_t i) const {
+  if (i >= gapAt && i < gapAt + gap) return {"?", 0, {}};
+  const TraceEntry& entry = entries[i < gapAt ? i : i - gap];
+  return {entry.procname, entry.line, entry.filename};
+}
+
+NamedTrace nameTrace(RawTraceView raw) {
+  if (raw.empty()) return {};
+  const std::lock_guard<std::mutex> hold(namingLock());
+  return raw.chainCount() > 0 ? nameChain(raw) : nameStack(raw);
+}
+
+std::vector<TraceEntry> traceEntries(const std::vector<std::uintptr_t>& raw) {
+  return nameTrace(RawTraceView(raw)).entries;
+}
+
+}  // namespace runtime::detail
+
+#if defined(OPTIONS_HAVE_BACKTRACE)
+// The symbolizer's own copy of libbacktrace calls this in place of
+// dl_iterate_phdr: it reads the program's own modules and no system
+// library, whose separate debug files a trace never shows and which would
+// cost more to read than the program itself.
+namespace {
+
+struct OwnModules {
+  int (*callback)(dl_phdr_info*, std::size_t, void*);
+  void* data;
+};
+
+bool isOwnModule(const dl_phdr_info& info) {
+  const std::string_view name = info.dlpi_name != nullptr ? info.dlpi_name : "";
+  if (name.empty()) return true;                               // the program itself
+  if (name.find('/') == std::string_view::npos) return false;  // the vDSO
+  for (const std::string_view system : {"/lib/", "/lib64/", "/usr/lib/", "/usr/lib64/"}) {
+    if (name.starts_with(system)) return false;
+  }
   return true;
 }
 
-void locateActiveFrames(bool inSignal) noexcept {
-  const std::size_t count = frameCount();
-  std::fill_n(positions.begin(), count, 0);
-  if (count == 0 || !symbolsUsable(inSignal)) return;
-  const SymbolsUse use(inSignal);
-  Locator locator{count, {}};
-  backtrace_simple(
-      symbols, 0,
-      [](void* data, std::uintptr_t address) { return static_cast<Locator*>(data)->see(address); },
-      ignoreError, &locator);
+}  // namespace
+
+extern "C" int options_dl_iterate_phdr(int (*callback)(dl_phdr_info*, std::size_t, void*),
+                                       void* data) {
+  OwnModules own{callback, data};
+  return dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t size, void* ownData) {
+        const auto& wanted = *static_cast<OwnModules*>(ownData);
+        return isOwnModule(*info) ? wanted.callback(info, size, wanted.data) : 0;
+      },
+      &own);
 }
-
-TraceLine describeActiveFrame(std::size_t i, bool inSignal) noexcept {
-  const Frame& frame = frameAt(i);
-  TraceLine line;
-  if (!symbolsUsable(inSignal)) {
-    writeAddress(procname, frame.routine);
-    line.procname = procname.view();
-    return line;
-  }
-  const SymbolsUse use(inSignal);
-  readRoutineName(frame.routine);
-  readLocation(positionOf(i), line.line);
-  line.procname = procname.view();
-  line.filename = filename.view();
-  return line;
-}
-
-}  // namespace runtime::detail
-
-#else  // no frame chain: nothing is ever active
-
-namespace runtime::detail {
-
-bool prepareSymbolizer() noexcept {
-  return false;
-}
-void locateActiveFrames(bool /*inSignal*/) noexcept {}
-TraceLine describeActiveFrame(std::size_t /*i*/, bool /*inSignal*/) noexcept {
-  return {};
-}
-
-}  // namespace runtime::detail
-
 #endif

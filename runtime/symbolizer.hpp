@@ -1,28 +1,43 @@
-// Turns the frame chain into trace lines: where each active routine stands,
-// read from the machine stack, and its name, file and line, read from the
-// program's debug information.
-//
-// Everything here works in a signal handler: the debug information is
-// loaded at start-up, and the texts live in fixed buffers.
+// Names raw traces: routines, files and lines, read from the program's own
+// modules (their debug information where there is some, else their symbol
+// tables) when a trace's text is first needed. Ordinary code only: it
+// allocates and opens files.
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "runtime/capture.hpp"
+#include "runtime/exceptions.hpp"
 #include "runtime/trace.hpp"
 
 namespace runtime::detail {
 
-/// Loads what reports need from the debug information; true when it is
-/// usable. Called at start-up, where allocating and opening files is safe.
-bool prepareSymbolizer() noexcept;
+/// A named trace, outermost routine first. When the capture kept only the
+/// two ends of a deep stack, `gap` frames stood before `entries[gapAt]`.
+struct NamedTrace {
+  std::vector<TraceEntry> entries;
+  std::size_t gapAt = 0;
+  std::size_t gap = 0;
 
-/// Reads from the machine stack where each active frame stands: the call in
-/// progress, or for the innermost frame the statement running now.
-/// `inSignal` forbids anything that is unsafe in a signal handler.
-void locateActiveFrames(bool inSignal) noexcept;
+  /// The number of frames, named or not.
+  [[nodiscard]] std::size_t count() const { return entries.size() + gap; }
+  /// The line of frame `i` < `count()`; a frame of the gap has none.
+  [[nodiscard]] TraceLine lineAt(std::size_t i) const;
+};
 
-/// The trace line of active frame `i` (0 is the outermost), after
-/// `locateActiveFrames`. Its texts stay valid until the next call.
-[[nodiscard]] TraceLine describeActiveFrame(std::size_t i, bool inSignal) noexcept;
+/// Names `raw`: the frame chain's routines where it recorded any, else the
+/// machine stack's, from the program's top-level body inward, without the
+/// runtime's and the harness's own routines.
+[[nodiscard]] NamedTrace nameTrace(RawTraceView raw);
+
+/// Names `main` `name` from now on (in a namer process, before the
+/// program's own name is set).
+void nameMainAs(std::string_view name);
+
+/// The trace entries of `raw`, for an exception's trace.
+[[nodiscard]] std::vector<TraceEntry> traceEntries(const std::vector<std::uintptr_t>& raw);
 
 }  // namespace runtime::detail

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/frames.hpp"
+#include "runtime/capture.hpp"
 #include "runtime/symbolizer.hpp"
 
 namespace runtime {
@@ -14,9 +14,29 @@ void writeError(std::string_view text) {
 }
 
 namespace {
+
 TraceLine lineOf(const TraceEntry& entry) {
   return {entry.procname, entry.line, entry.filename};
 }
+
+/// The entries of `e`'s trace: given, or named from where it was raised.
+std::vector<TraceEntry> entriesOf(const Exception& e) {
+  return e.trace.empty() ? detail::traceEntries(e.rawTrace) : e.trace;
+}
+
+void takeActiveTrace(Exception& e) noexcept {
+  if (!e.trace.empty() || !e.rawTrace.empty()) return;
+  try {
+    detail::captureRawTrace(e.rawTrace);
+  } catch (...) {  // no memory for it: the exception goes without
+    e.rawTrace.clear();
+  }
+}
+
+// Raises carry traces once this file is linked, also in a program that
+// never starts the runtime.
+[[maybe_unused]] const bool takerInstalled = (detail::installTraceTaker(), true);
+
 }  // namespace
 
 void addTraceLine(std::string& text, const TraceEntry& entry) {
@@ -25,14 +45,15 @@ void addTraceLine(std::string& text, const TraceEntry& entry) {
 
 std::string getStackTrace(const Exception& e) {
   std::string text;
-  for (const TraceEntry& entry : e.trace) addTraceLine(text, entry);
+  for (const TraceEntry& entry : entriesOf(e)) addTraceLine(text, entry);
   return text;
 }
 
 void rawWriteStackTrace(std::string& text) {
-  detail::locateActiveFrames(false);
-  appendCurrentTrace(text, frameCount(),
-                     [](std::size_t i) { return detail::describeActiveFrame(i, false); });
+  std::vector<std::uintptr_t> raw;
+  detail::captureRawTrace(raw);
+  const detail::NamedTrace named = detail::nameTrace(detail::RawTraceView(raw));
+  appendCurrentTrace(text, named.count(), [&](std::size_t i) { return named.lineAt(i); });
 }
 
 void writeStackTrace() {
@@ -43,33 +64,17 @@ void writeStackTrace() {
 
 void reportUnhandledError(const Exception& e) {
   std::string report;
-  if (e.trace.empty()) {
+  const std::vector<TraceEntry> entries = entriesOf(e);
+  if (entries.empty()) {
     rawWriteStackTrace(report);
   } else {
-    report = getStackTrace(e);
+    for (const TraceEntry& entry : entries) addTraceLine(report, entry);
   }
   report += "Error: unhandled exception: " + e.msg + " [" + e.name + "]\n";
   writeError(report);
 }
 
 namespace detail {
-
-namespace {
-void takeActiveTrace(Exception& e) noexcept {
-  const std::size_t count = frameCount();
-  if (!e.trace.empty() || count == 0) return;
-  locateActiveFrames(false);
-  e.trace.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const TraceLine line = describeActiveFrame(i, false);
-    e.trace.push_back({std::string(line.procname), line.line, std::string(line.filename)});
-  }
-}
-
-// Raises carry traces once this file is linked, also in a program that
-// never starts the runtime.
-[[maybe_unused]] const bool takerInstalled = (installTraceTaker(), true);
-}  // namespace
 
 void installTraceTaker() noexcept {
   traceTaker = &takeActiveTrace;

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the debug build (the default), a Release
 # build, a build with sanitizers (where the fixtures that crash on purpose
-# are left out) and a Clang build; then the format check, clang-tidy, a
+# are left out), a Clang build and a Clang Release build; then the format check, clang-tidy, a
 # short run of each fuzz target, and a build of the benchmarks (not timed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install_packages.sh
 
-for preset in debug release sanitized clang; do
+for preset in debug release sanitized clang clang-release; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j "$(nproc)"

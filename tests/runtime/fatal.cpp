@@ -1,17 +1,21 @@
-// Fatal stops at known points: a signal raised, the call depth limit, an
-// allocation that cannot be met, a write to a closed pipe at the exit, and
-// signals from outside while the program writes. The first argument picks
-// the case.
+// Fatal stops at known points: a signal raised, real faults (a null
+// write, a division by zero, a stack overflow), the call depth limit, an
+// allocation that cannot be met, a write to a closed pipe at the exit, a
+// signal in a static initialiser, and signals from outside while the program
+// writes, allocates, prints or raises. The first argument picks the case.
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 
 #include "runtime/cmdline.hpp"
+#include "runtime/exceptions.hpp"
 #include "runtime/runtime.hpp"
 
 namespace {
@@ -32,7 +36,38 @@ int recurse(int depth) {             // @recurse-entry
   return recurse(depth + 1) + 1;     // @recurse-call
 }
 
-// Where the allocation goes, so that the compiler cannot leave it out.
+// With FATAL_EARLY_SIGNAL set, a signal arrives in a static initialiser,
+// before main and before the runtime is started.
+const bool raisedEarly = std::getenv("FATAL_EARLY_SIGNAL") != nullptr && std::raise(SIGINT) == 0;
+
+int* volatile nowhere = nullptr;
+volatile int zero = 0;
+
+void writeNull() {
+  *nowhere = 1;  // @null-write
+}
+
+int divideByZero() {
+  return 100 / zero;  // @divide
+}
+
+int overflowStack(int depth) {
+  volatile char frame[16 * 1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth == 1 << 30) return 0;  // far past any stack
+  return overflowStack(depth + 1) + frame[0];
+}
+
+/// Tells the caller it is busy now, then does `work` until a signal stops
+/// the process.
+template <class Work>
+[[noreturn]] void busyForever(Work&& work) {
+  std::fputs("busy\n", stdout);
+  std::fflush(stdout);
+  for (;;) work();
+}
+
+// Where the allocations go, so that the compiler cannot leave them out.
 char* volatile keptAllocation = nullptr;
 
 void allocateTooMuch() {
@@ -65,6 +100,27 @@ void runCase(std::string_view name) {
   if (name == "oom") allocateTooMuch();
   if (name == "pipe-at-exit") writeToClosedPipe();
   if (name == "write-forever") writeForever();
+  if (name == "null-write") writeNull();                      // @null-call
+  if (name == "divide") std::printf("%d\n", divideByZero());  // @divide-call
+  if (name == "stack-overflow") std::printf("%d\n", overflowStack(0));
+  if (name == "malloc-forever") {
+    busyForever([] {
+      keptAllocation = static_cast<char*>(std::malloc(std::rand() % 4096 + 1));
+      std::free(keptAllocation);
+    });
+  }
+  if (name == "printf-forever") {
+    static FILE* const sink = std::fopen("/dev/null", "w");
+    busyForever([] { std::fprintf(sink, "%s %d %f\n", "busy", std::rand(), 1.5); });
+  }
+  if (name == "raise-forever") {
+    busyForever([] {
+      try {
+        runtime::raiseIndexError2(std::rand(), 1);
+      } catch (const runtime::IndexDefect&) {
+      }
+    });
+  }
 }
 
 }  // namespace
@@ -77,5 +133,6 @@ int main(int argc, char* argv[]) {
   setrlimit(RLIMIT_CORE, &noCore);  // SIGBUS dumps core by default
   runtime::startRuntime();
   runCase(argc > 1 ? argv[1] : "");  // @main-call
+  (void)raisedEarly;
   return 0;
 }

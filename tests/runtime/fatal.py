@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The fatal stops, one run each: the program, its arguments, and the
 expected standard error and exit status. With --frames (a build that records
-call traces) the reports start with the trace of the fixture's routines.
+call traces) the reports start with the trace of the fixture's routines;
+without it the traces come from the unwinder, and the routines that must
+show in them are compared.
 
   fatal.py BUILD_DIR [--frames]
 """
@@ -50,20 +52,66 @@ def depth_trace():
 def cases(frames):
     signal_at = [("send-call", "(anonymous namespace)::runCase"),
                  ("raise", "(anonymous namespace)::sendSignal")]
-    trace = fatal_trace(signal_at) if frames else NO_TRACE
-    for name, message in SIGNALS:
-        yield ["fatal", name], trace + message, 1, b""
+    if frames:
+        for name, message in SIGNALS:
+            yield ["fatal", name], fatal_trace(signal_at) + message, 1, b""
     # Not handled: the default action, a stop by the signal.
     yield ["fatal", "SIGTERM"], "", -15, b""
     yield ["fatal", "SIGBUS"], "", -7, b""
     yield ["fatal", "oom"], "out of memory\n", 1, b"before the allocation\n"
     # The exit's flush of standard output meets a closed pipe: one report.
     yield ["fatal", "pipe-at-exit"], NO_TRACE + SIGNALS[5][1], 1, b""
+    # A static initialiser raises, before main: no routine of the program
+    # is active yet.
+    yield ["fatal", "", {"FATAL_EARLY_SIGNAL": "1"}], NO_TRACE + SIGNALS[0][1], 1, b""
     if frames:
         yield ["fatal", "depth"], depth_trace() + DEPTH_MESSAGE, 1, b""
+        # Real faults, each with the trace of where it happened.
+        segv, fpe = SIGNALS[1][1], SIGNALS[3][1]
+        yield (["fatal", "null-write"], fatal_trace([("null-call", "(anonymous namespace)::runCase"),
+               ("null-write", "(anonymous namespace)::writeNull")]) + segv, 1, b"")
+        yield (["fatal", "divide"], fatal_trace([("divide-call", "(anonymous namespace)::runCase"),
+               ("divide", "(anonymous namespace)::divideByZero")]) + fpe, 1, b"")
+
+def release_cases(frames):
+    """Faults in an optimised program without the frame chain: the trace
+    comes from the unwinder, main outermost; the routines that inlining may
+    fold away are not required."""
+    if not frames:
+        for name, message in SIGNALS:
+            yield ["fatal", name], ["options"], False, message
     segv = SIGNALS[1][1]
-    yield ["crash_release", "null"], NO_TRACE + segv, 1, b""
-    yield ["crash_release", "overflow"], NO_TRACE + segv, 1, b""
+    if not frames:
+        yield ["fatal", "null-write"], ["options"], False, segv
+        yield ["fatal", "divide"], ["options"], False, SIGNALS[3][1]
+    # Deeper than a trace shows, where no optimiser inlines the recursion
+    # into itself; the stack ends before the depth limit.
+    yield ["fatal", "stack-overflow"], ["options", "overflowStack"], True if frames else None, segv
+    yield ["crash_release", "null"], ["options"], False, segv
+    yield ["crash_release", "overflow"], ["options", "overflowStack"], True, segv
+
+
+def routines(trace_lines):
+    """The routine names of trace lines: after the 25-byte location column,
+    or after the one space that follows a longer location."""
+    names = []
+    for text in trace_lines:
+        location = text.split(" ", 1)[0]
+        names.append(text[25:] if len(location) < 25 else text[len(location) + 1:])
+    return names
+
+
+def release_failure(stderr, required, omits, message):
+    lines = stderr.splitlines(keepends=True)
+    if len(lines) < 3 or lines[0] != HEADER or lines[-1] != message:
+        return "not a trace followed by the message"
+    trace = [text.rstrip("\n") for text in lines[1:-1] if "calls omitted" not in text]
+    names = routines(trace)
+    if names[0] != required[0] or not all(any(n.endswith(r) for n in names) for r in required):
+        return f"routines {names[:3]}... lack {required}"
+    if omits is not None and omits != any("calls omitted" in text for text in lines):
+        return "omission line expected" if omits else "unexpected omission line"
+    return None
 
 
 def main():
@@ -73,15 +121,27 @@ def main():
     at_line = {name: number for name, (_, number) in golden.markers([FATAL]).items()}
     failed = 0
     for args, stderr, status, stdout in cases(frames):
-        program = build_dir / "fixtures" / "runtime" / args[0]
-        done = subprocess.run([str(program)] + args[1:], capture_output=True, timeout=60,
-                              stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin"})
-        actual = (done.stdout, done.stderr.decode(errors="backslashreplace"), done.returncode)
+        actual = run(build_dir, args)
         if actual != (stdout, stderr, status):
             failed += 1
-            print(f"{' '.join(args)}: expected {(stdout, stderr, status)!r}\n"
-                  f"{' ' * len(' '.join(args))}  actual   {actual!r}")
+            print(f"{' '.join(map(str, args))}: expected {(stdout, stderr, status)!r}\n"
+                  f"{' ' * len(' '.join(map(str, args)))}  actual   {actual!r}")
+    for args, required, omits, message in release_cases(frames):
+        stdout, stderr, status = run(build_dir, args)
+        problem = release_failure(stderr, required, omits, message)
+        if problem or status != 1 or stdout:
+            failed += 1
+            print(f"{' '.join(args)}: {problem or 'status or output'}; status {status}\n{stderr}")
     return 1 if failed else 0
+
+
+def run(build_dir, args):
+    """Runs a case: the program, its argument and, perhaps, its environment."""
+    program = build_dir / "fixtures" / "runtime" / args[0]
+    env = {"PATH": "/usr/bin:/bin", **(args[2] if len(args) > 2 else {})}
+    done = subprocess.run([str(program), args[1]], capture_output=True, timeout=60,
+                          stdin=subprocess.DEVNULL, env=env)
+    return done.stdout, done.stderr.decode(errors="backslashreplace"), done.returncode
 
 
 if __name__ == "__main__":

@@ -5,10 +5,23 @@ report and status 1, and nothing hangs.
 - the self-check program writing to a pipe whose reader is gone, plain (the
   first line meets it) and coloured (the write at the exit meets it);
 - a program writing in a loop, interrupted by a burst of SIGINTs, then
-  SIGPIPEs, while it writes and while it reports.
+  SIGPIPEs, while it writes and while it reports;
+- a program interrupted once while it allocates, prints or raises, many
+  times each (in parallel, bounded in time): every report names its
+  routines;
+- a program whose file is gone when the signal comes, so that no process
+  can name its trace: each frame shows as module and offset.
 
-  signals.py BUILD_DIR
+The many interrupted runs are made with --frames (a build with the frame
+chain): every trace line must name a routine of the fixture.
+
+  signals.py BUILD_DIR [--frames] [--runs N]
 """
+
+import concurrent.futures
+import re
+import shutil
+import tempfile
 
 import os
 import pathlib
@@ -48,6 +61,64 @@ def burst_run(program, burst):
     return process.wait(TIMEOUT), stderr
 
 
+# A trace line that names nothing: a module and an offset.
+UNNAMED = re.compile(rb"^.+ 0x[0-9a-f]+$", re.M)
+NAMED_LINE = re.compile(rb"^tests/runtime/fatal\.cpp\(\d+\) +\S", re.M)
+
+
+def interrupt_when_busy(command):
+    """Starts `command`, waits until it says it is busy, sends SIGINT."""
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin"})
+    process.stdout.readline()
+    return process
+
+
+def finish(process):
+    stderr = process.stderr.read()
+    process.stdout.read()
+    return process.wait(TIMEOUT), stderr
+
+
+def stress_failure(fatal, mode):
+    """One interrupted run of `mode`; what is wrong with its report, if anything."""
+    process = interrupt_when_busy([fatal, mode])
+    process.send_signal(signal.SIGINT)
+    status, stderr = finish(process)
+    if status != 1 or not one_report(stderr, INTERRUPTED):
+        return f"{mode}: status {status}, stderr {stderr[-300:]!r}"
+    if UNNAMED.search(stderr) or not NAMED_LINE.search(stderr):
+        return f"{mode}: trace not named: {stderr[-300:]!r}"
+    return None
+
+
+def stress(fatal, runs):
+    cases = [mode for mode in ("malloc-forever", "printf-forever", "raise-forever")
+             for _ in range(runs)]
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        found = [problem for problem in pool.map(lambda m: stress_failure(fatal, m), cases)
+                 if problem]
+    return found[:5]
+
+
+def gone_program_failure(fatal):
+    """The program's file is removed before the signal: no namer can start."""
+    with tempfile.TemporaryDirectory() as folder:
+        copy = pathlib.Path(folder) / "fatal"
+        shutil.copy(fatal, copy)
+        process = interrupt_when_busy([str(copy), "malloc-forever"])
+        copy.unlink()
+        process.send_signal(signal.SIGINT)
+        status, stderr = finish(process)
+    lines = stderr.splitlines(keepends=True)
+    frames = lines[1:-1]
+    if (status != 1 or lines[0] != b"Traceback (most recent call last)\n"
+            or lines[-1] != INTERRUPTED or not frames
+            or not all(UNNAMED.match(line.rstrip(b"\n")) for line in frames)):
+        return f"program gone: status {status}, stderr {stderr[-400:]!r}"
+    return None
+
+
 def one_report(stderr, message):
     return stderr.endswith(message) and stderr.count(b"SIG") == 1
 
@@ -67,7 +138,13 @@ def main():
         status, stderr = burst_run(fatal, burst)
         if status != 1 or not one_report(stderr, message):
             failures.append(f"{name}: status {status}, stderr {stderr[-300:]!r}")
-    print("\n".join(failures) or "one report and status 1 each")
+    runs = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 200
+    # Debug builds: there every report must be named. (From the unwinder
+    # alone a signal inside the unwinder itself may find no way out to main.)
+    if "--frames" in sys.argv[2:]:
+        failures += stress(fatal, runs)
+    failures += [problem for problem in [gone_program_failure(fatal)] if problem]
+    print("\n".join(failures) or "one report and status 1 each, named")
     return 1 if failures else 0
 
 

@@ -78,12 +78,11 @@ TEST(CurrentTrace, NoFrame) {
   EXPECT_EQ(text, "No stack traceback available\n");
 }
 
-TEST(CurrentTrace, FixedTextIsCutAtItsCapacity) {
+TEST(CurrentTrace, FixedTextIsCutAtItsCapacityWithAMark) {
   char buffer[40];
   runtime::FixedText text(buffer, sizeof buffer);
   runtime::appendCurrentTrace(text, 3, syntheticFrame);
-  EXPECT_EQ(text.view(),
-            std::string_view("Traceback (most recent call last)\nf.cpp(1)").substr(0, 40));
+  EXPECT_EQ(text.view(), "Traceback (most recent call last)\nf.c...");
 }
 
 TEST(StackTrace, OfAnException) {
@@ -120,6 +119,10 @@ TEST(RoutineName, QualifiedWithoutSignature) {
       {"ns::apply<std::function<void ()> >(std::function<void ()>)",
        "ns::apply<std::function<void ()> >"},
       {"ns::map<f()::{lambda(int)#1}>(f()::{lambda(int)#1})", "ns::map<f::{lambda}>"},
+      // Clang's lambdas in functions that are not inline
+      {"(anonymous namespace)::run()::$_0::operator()() const",
+       "(anonymous namespace)::run::{lambda}"},
+      {"f()::$_12::operator()() const::{lambda()#1}::operator()() const", "f::{lambda}::{lambda}"},
   };
   for (const auto& c : cases) {
     char buffer[256];

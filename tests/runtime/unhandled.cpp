@@ -1,7 +1,10 @@
 // Exceptions that nobody handles: one escaping a test body, one escaping
 // the suite body, one with an empty message, one escaping a noexcept
-// routine. The first argument picks the case.
+// routine, and standard exceptions escaping test bodies, thrown by the body
+// and by the standard library. The first argument picks the case.
+#include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "harness/unittest.hpp"
 #include "optional/options.hpp"
@@ -21,6 +24,17 @@ void runCase() {
     unittest::runTest("get on none", [] {                         // @test-call
       if (name == "test-body") (void)options::none<int>().get();  // @test-body-call
     });
+    if (name == "runtime-error") {
+      unittest::runTest("runtime error", [] {            // @runtime-error-test
+        throw std::runtime_error("thrown by the test");  // @runtime-error-raise
+      });
+    }
+    if (name == "vector-at") {
+      unittest::runTest("vector at", [] {  // @vector-at-test
+        const std::vector<int> numbers{1, 2, 3};
+        (void)numbers.at(3);  // @vector-at-call
+      });
+    }
     if (name == "suite-body") runtime::raiseIndexError2(3, 1);                 // @suite-raise
     if (name == "empty-message") runtime::sysFatal<runtime::RangeDefect>("");  // @empty-raise
     if (name == "terminate") escapeNoexcept();                                 // @terminate-call

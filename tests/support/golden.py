@@ -27,7 +27,13 @@ only in builds that do or do not record them (the CMake file decides).
 A build with another compiler than GCC runs with `--any-column`: it counts
 the column of a check's position differently, so columns are not compared.
 
-  golden.py BUILD_DIR CASE.json [--frames] [--any-column] [--update]
+An optimised build runs with `--trace-names`: its traces come from the
+unwinder, where inlining folds routines away, so it compares with the
+".frames." files but, in each block of trace lines, only that the block is
+there, starts with the same outermost routine and shows the routines it
+shares with the expected block in their order; the other lines byte for byte.
+
+  golden.py BUILD_DIR CASE.json [--frames] [--any-column] [--trace-names] [--update]
 """
 
 import json
@@ -143,11 +149,50 @@ def without_columns(text):
     return re.sub(rb"(\(\d+, )\d+\)", rb"\1*)", text)
 
 
+TRACE_LINE = re.compile(rb"^[\w./+-]+\.(?:cpp|hpp|h)(?:\(\d+\))? +(.+)$")
+
+
+def routine_of(line):
+    """The routine name of a trace line: from byte 25, or after the one space
+    that follows a longer location."""
+    location = line.split(b" ", 1)[0]
+    return line[25:] if len(location) < 25 else line[len(location) + 1:]
+
+
+def trace_names_differ(expected, actual):
+    """Compares as `--trace-names` says; returns what differs, or None."""
+    want, got = expected.split(b"\n"), actual.split(b"\n")
+    at = 0
+    i = 0
+    while i < len(want):
+        if not TRACE_LINE.match(want[i]):
+            if at >= len(got) or got[at] != want[i]:
+                return f"line {at + 1}: expected {want[i]!r}"
+            at, i = at + 1, i + 1
+            continue
+        block = []
+        while i < len(want) and TRACE_LINE.match(want[i]):
+            block.append(routine_of(want[i]))
+            i += 1
+        end = want[i] if i < len(want) else None
+        shown = []
+        while at < len(got) and got[at] != end:
+            shown.append(routine_of(got[at]))
+            at += 1
+        if not shown or shown[0] != block[0]:
+            return f"trace before line {at + 1}: {shown[:1]!r}, expected {block[0]!r} outermost"
+        shared = [name for name in shown if name in block]
+        if shared != [name for name in block if name in shown]:
+            return f"trace before line {at + 1}: routines {shown!r} out of order"
+    return None if at == len(got) else f"line {at + 1}: unexpected {got[at]!r}"
+
+
 def main():
     build_dir, case_path = sys.argv[1], pathlib.Path(sys.argv[2])
     update = "--update" in sys.argv[3:]
     any_column = "--any-column" in sys.argv[3:]
-    frames = "--frames" in sys.argv[3:]
+    trace_names = "--trace-names" in sys.argv[3:]
+    frames = "--frames" in sys.argv[3:] or trace_names
     case = json.loads(case_path.read_text(encoding="utf-8"))
     stdout, stderr, status = run(case, build_dir)
     lines = markers(case.get("sources", []), case.get("lines"))
@@ -166,7 +211,13 @@ def main():
         expected = expand(path.read_bytes(), lines) if path.exists() else b""
         if any_column:
             expected, actual = without_columns(expected), without_columns(actual)
-        if actual != expected:
+        if trace_names:
+            difference = trace_names_differ(expected, actual)
+            if difference:
+                failed = True
+                print(f"{stream} differs from {path.name}: {difference}")
+                print("--- actual\n" + actual.decode(errors="backslashreplace"))
+        elif actual != expected:
             failed = True
             print(f"{stream} differs from {path.name}")
             print("--- expected\n" + expected.decode(errors="backslashreplace"))

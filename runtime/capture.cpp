@@ -1,0 +1,155 @@
+#include "runtime/capture.hpp"
+
+#include <unwind.h>
+
+#include <algorithm>
+
+namespace runtime::detail {
+
+namespace {
+
+/// Frames beyond this are not walked: a stack that deep is corrupt.
+constexpr std::size_t walkLimit = std::size_t{1} << 22;
+
+/// Where the unwinder's frames go: into fixed inner and outer parts, or all
+/// of them into a vector.
+class StackSink {
+ public:
+  virtual void keep(std::uintptr_t address) = 0;
+  /// Forgets the frames kept so far.
+  virtual void restart() = 0;
+
+ protected:
+  ~StackSink() = default;
+};
+
+struct Walk {
+  StackSink& sink;
+  bool fromSignal = false;
+  std::size_t total = 0;
+};
+
+_Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
+  auto& walk = *static_cast<Walk*>(data);
+  int exact = 0;
+  const std::uintptr_t ip = _Unwind_GetIPInfo(context, &exact);
+  if (ip == 0 || walk.total >= walkLimit) return _URC_END_OF_STACK;
+  // The frame interrupted by a signal stands at `ip` itself; the frames
+  // before it are the handler's.
+  if (exact != 0 && walk.fromSignal) {
+    walk.fromSignal = false;
+    walk.sink.restart();
+    walk.total = 0;
+  }
+  // Any other frame returns to `ip`: its call is the byte before.
+  walk.sink.keep(exact != 0 ? ip : ip - 1);
+  ++walk.total;
+  return _URC_NO_REASON;
+}
+
+std::size_t walkStack(StackSink& sink, bool fromSignal) noexcept {
+  Walk walk{sink, fromSignal};
+  _Unwind_Backtrace(seeFrame, &walk);
+  return walk.total;
+}
+
+/// The innermost frames, then a ring of the outermost ones.
+class FixedSink final : public StackSink {
+ public:
+  explicit FixedSink(std::uintptr_t* inner) : inner_(inner), outer_(inner + rawInnerCapacity) {}
+
+  void keep(std::uintptr_t address) override {
+    if (innerCount_ < rawInnerCapacity) {
+      inner_[innerCount_++] = address;
+    } else {
+      outer_[outerSeen_++ % rawOuterCapacity] = address;
+    }
+  }
+  void restart() override { innerCount_ = outerSeen_ = 0; }
+
+  /// Puts the ring in stack order; returns the outer count.
+  std::size_t finish() {
+    const std::size_t count = std::min(outerSeen_, rawOuterCapacity);
+    if (outerSeen_ > rawOuterCapacity) {
+      std::rotate(outer_, outer_ + outerSeen_ % rawOuterCapacity, outer_ + rawOuterCapacity);
+    }
+    return count;
+  }
+  [[nodiscard]] std::size_t innerCount() const { return innerCount_; }
+
+ private:
+  std::uintptr_t* inner_;
+  std::uintptr_t* outer_;
+  std::size_t innerCount_ = 0;
+  std::size_t outerSeen_ = 0;
+};
+
+class VectorSink final : public StackSink {
+ public:
+  explicit VectorSink(std::vector<std::uintptr_t>& out) : out_(out), start_(out.size()) {}
+  void keep(std::uintptr_t address) override { out_.push_back(address); }
+  void restart() override { out_.resize(start_); }
+
+ private:
+  std::vector<std::uintptr_t>& out_;
+  std::size_t start_;
+};
+
+/// Writes the header's chain count and the chain, with the frames'
+/// positions when `positioned`; returns the words used.
+std::size_t copyChain(std::uintptr_t* out, bool positioned) noexcept {
+  const std::size_t count = frameCount();
+  out[0] = count;
+  std::uintptr_t* next = out + rawHeaderWords;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Frame& frame = frameAt(i);
+    *next++ = reinterpret_cast<std::uintptr_t>(frame.routine);
+    // The return address of the frame's call in progress, moved back into it.
+    std::uintptr_t returnAddress = 0;
+    if (positioned) {
+      // A slot of the live stack, below the frame's stack pointer.
+      // NOLINTNEXTLINE(performance-no-int-to-ptr)
+      returnAddress = *reinterpret_cast<const std::uintptr_t*>(RUNTIME_RETURN_SLOT(frame.stack));
+    }
+    *next++ = returnAddress != 0 ? returnAddress - 1 : 0;
+  }
+  return rawHeaderWords + 2 * count;
+}
+
+}  // namespace
+
+bool RawTraceView::valid() const noexcept {
+  if (words_.size() < rawHeaderWords) return false;
+  return words_.size() == rawHeaderWords + 2 * words_[0] + words_[1] + words_[2];
+}
+
+std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
+  const std::size_t used = copyChain(out, false);
+  FixedSink sink(out + used);
+  out[3] = walkStack(sink, fromSignal);
+  out[1] = sink.innerCount();
+  out[2] = sink.finish();
+  // Close the gap between the inner part and the outer one.
+  std::copy_n(out + used + rawInnerCapacity, out[2], out + used + out[1]);
+  return used + out[1] + out[2];
+}
+
+void captureRawTrace(std::vector<std::uintptr_t>& out) {
+  out.assign(rawHeaderWords + 2 * frameCount(), 0);
+  copyChain(out.data(), true);
+  if (out[0] > 0) return;  // positioned: no walk needed
+  VectorSink sink(out);
+  const std::size_t total = walkStack(sink, false);
+  out[1] = out[3] = total;
+  out[2] = 0;
+}
+
+void warmUpUnwinder() noexcept {
+  struct Discard final : StackSink {
+    void keep(std::uintptr_t /*address*/) override {}
+    void restart() override {}
+  } discard;
+  walkStack(discard, false);
+}
+
+}  // namespace runtime::detail

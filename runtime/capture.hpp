@@ -1,0 +1,81 @@
+// Raw call traces: what a raise or a fatal stop records of the place where
+// it happened, addresses only. Naming them (routines, files, lines) is left
+// to the moment their text is needed, so a raise that nobody reports costs
+// a copy of the frame chain and a walk of the machine stack.
+//
+// A raw trace is a flat array of words:
+//   chain count, inner count, outer count, stack total,
+//   (routine, position) per frame of the chain, outermost first,
+//   the inner stack addresses, innermost first,
+//   the outer stack addresses, innermost first.
+// The stack addresses are code addresses inside each active routine
+// (return addresses moved back into their call). A raise in a build with the
+// frame chain needs no walk of the stack: each frame's position is the
+// return address of the call it is making, found where the frame stands;
+// a signal, which may interrupt a frame between calls, walks the stack and
+// leaves the positions 0. When the stack is deeper
+// than the capture keeps, `inner` holds its innermost part and `outer` its
+// outermost one; `stack total` counts every frame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "runtime/frames.hpp"
+
+namespace runtime::detail {
+
+/// The stack addresses that a capture into a fixed buffer keeps.
+inline constexpr std::size_t rawInnerCapacity = 1024;
+inline constexpr std::size_t rawOuterCapacity = 256;
+inline constexpr std::size_t rawHeaderWords = 4;
+/// The words a capture into a fixed buffer needs at most.
+inline constexpr std::size_t rawTraceCapacity =
+    rawHeaderWords + 2 * (callDepthLimit + 1) + rawInnerCapacity + rawOuterCapacity;
+
+/// Reads a raw trace.
+class RawTraceView {
+ public:
+  explicit RawTraceView(std::span<const std::uintptr_t> words) noexcept : words_(words) {}
+
+  [[nodiscard]] bool valid() const noexcept;
+  [[nodiscard]] bool empty() const noexcept {
+    return !valid() || (chainCount() == 0 && total() == 0);
+  }
+  [[nodiscard]] std::size_t chainCount() const noexcept { return words_[0]; }
+  [[nodiscard]] std::uintptr_t routine(std::size_t i) const noexcept {
+    return words_[rawHeaderWords + 2 * i];
+  }
+  /// Where frame `i` is in its routine; 0 when the stack addresses tell.
+  [[nodiscard]] std::uintptr_t position(std::size_t i) const noexcept {
+    return words_[rawHeaderWords + 2 * i + 1];
+  }
+  [[nodiscard]] std::span<const std::uintptr_t> inner() const noexcept {
+    return words_.subspan(rawHeaderWords + 2 * chainCount(), words_[1]);
+  }
+  [[nodiscard]] std::span<const std::uintptr_t> outer() const noexcept {
+    return words_.subspan(rawHeaderWords + 2 * chainCount() + words_[1], words_[2]);
+  }
+  /// Every frame of the stack, kept or not.
+  [[nodiscard]] std::size_t total() const noexcept { return words_[3]; }
+
+ private:
+  std::span<const std::uintptr_t> words_;
+};
+
+/// Captures the current trace into `out`, `rawTraceCapacity` words; returns
+/// the words used. `fromSignal`: called in a signal handler, whose own
+/// frames are left out. Allocates nothing and takes no lock once
+/// `warmUpUnwinder` has run.
+std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept;
+
+/// Captures the current trace into `out`: the frame chain with the
+/// positions of its frames where it has any, else the whole stack.
+void captureRawTrace(std::vector<std::uintptr_t>& out);
+
+/// Runs the unwinder's one-time set-up, which is not safe in a signal handler.
+void warmUpUnwinder() noexcept;
+
+}  // namespace runtime::detail
