@@ -139,8 +139,12 @@ std::string xmlEscape(std::string_view text) {
 
 JUnitOutputFormatter::JUnitOutputFormatter(std::string path, std::string programName)
     : path_(std::move(path)), programName_(std::move(programName)) {
-  std::error_code ignored;
-  std::filesystem::remove(path_, ignored);
+  removeReport();
+}
+
+void JUnitOutputFormatter::removeReport() const {
+  // Not std::remove: a folder given by mistake must stay.
+  ::unlink(path_.c_str());
 }
 
 std::string junitFilePath(const std::string& setting) {
@@ -154,10 +158,7 @@ void JUnitOutputFormatter::addSuite(const std::string& name) {
 
 void JUnitOutputFormatter::suiteStarted(const std::string& suiteName) {
   // Until this suite ends, the report of the earlier ones would show green.
-  if (written_) {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
+  if (written_) removeReport();
   addSuite(suiteName);
 }
 

@@ -77,6 +77,7 @@ class JUnitOutputFormatter final : public OutputFormatter {
   };
 
   void addSuite(const std::string& name);
+  void removeReport() const;
   void writeFile();
   void addSuiteElement(std::string& xml, const Suite& suite, Totals& all) const;
   void addTestCase(std::string& xml, const TestCase& test, std::string_view suiteName, bool running,

@@ -208,6 +208,13 @@ def check_unwritable(build_dir, folder, problems):
     expected = f"Error: cannot write the JUnit report {path}\n".encode()
     if (out, err, status) != (plain, expected, 1):
         problems.append(f"unwritable: status {status}, stderr {err!r}")
+    # A folder named without its "/" is not a report to replace.
+    (folder / "empty").mkdir()
+    path = folder / "empty"
+    _, err, status = run("fixtures/ci", build_dir, {"ZUTTEST_JUNIT_XML": str(path)}, ["more::*"])
+    expected = f"Error: cannot write the JUnit report {path}\n".encode()
+    if (err, status, path.is_dir()) != (expected, 1, True):
+        problems.append(f"a folder as the path: status {status}, stderr {err!r}")
 
 
 def check_folder(build_dir, folder, problems):
