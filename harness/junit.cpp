@@ -167,14 +167,20 @@ void JUnitOutputFormatter::testStarted(const std::string& testName) {
 
 void JUnitOutputFormatter::failureOccurred(const std::vector<std::string>& checkpoints,
                                            const std::string& stackTrace) {
-  if (!running_) return;  // outside a test, no test case carries it
-  running_->status = TestStatus::FAILED;
+  TestCase* test = running_ ? &*running_ : nullptr;
+  if (test == nullptr) {
+    // A failure outside any test fails the run: a test case of its own shows it.
+    if (suites_.empty()) addSuite("");
+    suites_.back().tests.push_back({"(outside any test)", TestStatus::FAILED, 0, 0, {}});
+    test = &suites_.back().tests.back();
+  }
+  test->status = TestStatus::FAILED;
   if (const detail::EscapedException* escaped = detail::escapedException()) {
-    running_->failures.push_back({true, escaped->message + " [" + escaped->kind + "]",
-                                  escaped->kind, stackTrace + joinedLines(checkpoints)});
+    test->failures.push_back({true, escaped->message + " [" + escaped->kind + "]", escaped->kind,
+                              stackTrace + joinedLines(checkpoints)});
   } else {
     const std::string text = joinedLines(checkpoints);
-    running_->failures.push_back({false, firstLine(text), {}, text});
+    test->failures.push_back({false, firstLine(text), {}, text});
   }
   // The process ends right after the reporters have the failure.
   if (abortOnError) writeFile();

@@ -182,6 +182,22 @@ def check_abort(build_dir, folder, problems):
         problems.append("aborted: a temporary file was left behind")
 
 
+def check_outside(build_dir, folder, problems):
+    """A check that fails outside any test fails the run, and the report
+    shows it in a test case of its own."""
+    path = folder / "outside.xml"
+    env = {"ZUTTEST_JUNIT_XML": str(path), "OUTSIDE_A_TEST": ""}
+    _, _, status = run("fixtures/run_result", build_dir, env)
+    root = valid_report(path, problems, "outside")
+    if root is None:
+        return
+    results = [(name, state, len(texts)) for name, state, texts in junit_results(root)]
+    expected = [("passes", "OK", 0), ("opens a missing file", "OK", 0),
+                ("(outside any test)", "FAILED", 2), ("(outside any test)", "FAILED", 1)]
+    if (results, status) != (expected, 1):
+        problems.append(f"outside: {results}, status {status}")
+
+
 def check_unwritable(build_dir, folder, problems):
     """A report that cannot be written: one line on standard error, status 1,
     also for a run whose tests all pass."""
@@ -229,7 +245,7 @@ def check_crash(build_dir, folder, problems):
 def main():
     build_dir = sys.argv[1]
     checks = [check_crash] if "--crash" in sys.argv[2:] else [
-        check_reports, check_elements, check_abort, check_unwritable, check_folder]
+        check_reports, check_elements, check_abort, check_outside, check_unwritable, check_folder]
     problems = []
     with tempfile.TemporaryDirectory() as folder:
         for check in checks:
