@@ -130,6 +130,12 @@ class TestFrame {
   TestStatus* interrupted_;
 };
 
+/// The tests that are running, innermost last: a test may run inside
+/// another one's body.
+thread_local std::vector<std::unique_ptr<TestFrame>> runningTests;
+
+}  // namespace
+
 void enterSuite(std::string_view name) {
   testSuiteName = name;
   ensureInitialized();
@@ -185,31 +191,36 @@ void TestFrame::end() {
   checkpoints.clear();
 }
 
-}  // namespace
-
-void runSuiteFrame(std::string_view name, BodyRef body) {
-  enterSuite(name);
+bool beginTest(std::string_view name) {
+  ensureInitialized();
+  if (!shouldRun(testSuiteName, name) || !runsHere(testSuiteName, name)) return false;
+  runningTests.push_back(std::make_unique<TestFrame>(name));
   try {
-    announceSuiteStarted(name);
-    body.run(body.body);
+    runningTests.back()->start();
   } catch (...) {
-    announceSuiteEnded();
+    runningTests.pop_back();
     throw;
   }
-  announceSuiteEnded();
+  return true;
 }
 
-void runTestFrame(std::string_view name, BodyRef body) {
-  ensureInitialized();
-  if (!shouldRun(testSuiteName, name) || !runsHere(testSuiteName, name)) return;
-  TestFrame frame(name);
-  frame.start();
+void failTest() {
   try {
-    body.run(body.body);
+    runningTests.back()->fail(std::current_exception());
   } catch (...) {
-    frame.fail(std::current_exception());
+    runningTests.pop_back();
+    throw;
   }
-  frame.end();
+}
+
+void endTest() {
+  try {
+    runningTests.back()->end();
+  } catch (...) {
+    runningTests.pop_back();
+    throw;
+  }
+  runningTests.pop_back();
 }
 
 }  // namespace detail

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -58,34 +57,35 @@ struct EscapedException {
 }  // namespace detail
 
 namespace detail {
-/// A test's or a suite's body without its type, so that the frames around
-/// it are compiled once in the library rather than once per test.
-struct BodyRef {
-  void* body;
-  void (*run)(void* body);
-};
+// The steps of the suite and test frames live in the library; only the call
+// of the body is left to the templates, which stay a few calls each, and a
+// body inlined into them still shows as the user's own routine in a trace.
+void enterSuite(std::string_view name);
+void announceSuiteStarted(std::string_view name);
+void announceSuiteEnded();
 
-// Not instrumented: a trace shows the test's own frames, not this step.
-template <class Body>
-[[gnu::no_instrument_function]] void runBody(void* erased) {
-  static_cast<Body&&> (*static_cast<std::remove_reference_t<Body>*>(erased))();
-}
-
-template <class Body>
-BodyRef bodyRef(Body&& body) noexcept {
-  return {const_cast<void*>(static_cast<const volatile void*>(std::addressof(body))),
-          &runBody<Body>};
-}
-
-void runSuiteFrame(std::string_view name, BodyRef body);
-void runTestFrame(std::string_view name, BodyRef body);
+/// Steps 1 to 5 of the test frame; false when the test is not selected.
+[[nodiscard]] bool beginTest(std::string_view name);
+/// Step 6, inside the handler of the exception that escaped the body; when
+/// its failure step raises, the test ends first and the new exception goes on.
+void failTest();
+/// Step 7: the result and the announced end.
+void endTest();
 }  // namespace detail
 
 /// Runs a suite: announces its start, runs `body`, and announces its end,
 /// also when an exception escapes `body` (which then goes on).
 template <std::invocable Body>
 void runSuite(std::string_view name, Body&& body) {
-  detail::runSuiteFrame(name, detail::bodyRef(std::forward<Body>(body)));
+  detail::enterSuite(name);
+  try {
+    detail::announceSuiteStarted(name);
+    std::forward<Body>(body)();
+  } catch (...) {
+    detail::announceSuiteEnded();
+    throw;
+  }
+  detail::announceSuiteEnded();
 }
 
 /// Runs one test when the filters select it. A failing check does not stop
@@ -93,7 +93,13 @@ void runSuite(std::string_view name, Body&& body) {
 /// test's end is announced in every case.
 template <std::invocable Body>
 void runTest(std::string_view name, Body&& body) {
-  detail::runTestFrame(name, detail::bodyRef(std::forward<Body>(body)));
+  if (!detail::beginTest(name)) return;
+  try {
+    std::forward<Body>(body)();
+  } catch (...) {
+    detail::failTest();
+  }
+  detail::endTest();
 }
 
 }  // namespace unittest

@@ -385,10 +385,9 @@ class StackReader {
       if (reachedMain_) return;
       const std::string_view name = found.entry.procname;
       outside_ = outside_ || outsideMain(name);
-      // The raise's own routines; the harness's, where debug information
-      // shows the user's routines that were inlined into them.
-      if (name.starts_with("runtime::") || name.starts_with("__cxa_throw")) continue;
-      if (found.described && (isPlumbing(name) || isPlumbingFile(found.entry.filename))) continue;
+      // The raise's own routines and the harness's, as a debug build's
+      // frame chain leaves them out.
+      if (isPlumbing(name) || (found.described && isPlumbingFile(found.entry.filename))) continue;
       // The standard library's routines show where it raised, not where it
       // merely passes a call on.
       const bool standard = isStandardLibrary(name);
