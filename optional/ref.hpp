@@ -51,6 +51,9 @@ class Ref {
 
   /// Gives up this reference; the last one destroys the object.
   constexpr ~Ref() {
+    // The analyzer cannot tell that a copy still holds a count and takes
+    // any decrement for the last one.
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDelete)
     if (block_ != nullptr && --block_->count == 0) destroy(block_);
   }
 
