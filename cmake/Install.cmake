@@ -25,7 +25,7 @@ foreach(module optional harness runtime)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${module}/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/options/${module}
     FILES_MATCHING PATTERN "*.hpp"
-    REGEX "/(fatal|fixed_text|frames|names|symbolizer)\\.hpp$" EXCLUDE)
+    REGEX "/(capture|fatal|fixed_text|frames|namer|names|symbolizer|thrown)\\.hpp$" EXCLUDE)
 endforeach()
 
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/options)

@@ -84,6 +84,17 @@ header_only() {
     "$here/option_only.cpp" -o "$work/header-only-$1" && run_option_only "$work/header-only-$1"
 }
 
+# Every installed header compiles on its own, with nothing but the prefix's
+# include folder: installed_headers <gcc|clang> <package gcc|clang>.
+installed_headers() {
+  local include=$work/prefix-$2/include/options header failed=0
+  while read -r header; do
+    echo '#include "'"$header"'"' | "$(compiler "$1")" -std=c++20 -fsyntax-only -I "$include" \
+      -x c++ - || { echo "$header does not compile on its own"; failed=1; }
+  done < <(cd "$include" && find . -name '*.hpp' -printf '%P\n' | sort)
+  return "$failed"
+}
+
 # Runs "$@" as the cell named by the arguments, in the background.
 names=()
 start() {
@@ -106,6 +117,7 @@ for built in gcc clang; do
   pid=$gcc_package
   [[ $built == gcc ]] || pid=$clang_package
   wait "$pid" || { echo "package ($built) did not build:"; cat "$work/package-$built.log"; exit 1; }
+  start installed_headers "$built" "$built"
   for cxx in gcc clang; do
     for config in Debug Release; do start cell "package-$built" "$cxx" "$config"; done
   done
