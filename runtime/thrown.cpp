@@ -93,6 +93,11 @@ bool throwHookActive() noexcept {
   return nextThrow() != nullptr;
 }
 
+std::size_t keptTraceCount() {
+  const std::lock_guard<std::mutex> hold(keptLock);
+  return kept.size();
+}
+
 }  // namespace runtime::detail
 
 // Both hooks are weak: a program that links the C++ runtime statically
