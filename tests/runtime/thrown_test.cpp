@@ -1,9 +1,14 @@
 #include "runtime/thrown.hpp"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <exception>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "runtime/symbolizer.hpp"
 
 namespace {
 
@@ -100,6 +105,26 @@ TEST(ThrowHook, TracesGoWithTheirObjects) {
   EXPECT_EQ(keptTraceCount(), before);
   const std::exception_ptr held = caughtForeign();
   EXPECT_EQ(keptTraceCount(), before + 1);
+}
+
+// A routine that no symbol names (the C++ runtime's code that throws for
+// `at`) shows its offset in its module, which addr2line takes, not an
+// address that changes from run to run.
+TEST(ThrowHook, UnnamedRoutinesShowTheirOffsetInTheirModule) {
+  std::exception_ptr caught;
+  try {
+    (void)std::vector<int>().at(1);
+  } catch (const std::out_of_range&) {
+    caught = std::current_exception();
+  }
+  for (const runtime::TraceEntry& entry : runtime::detail::traceEntries(thrownTrace(caught))) {
+    if (!entry.procname.starts_with("0x")) continue;
+    const auto value = static_cast<std::uintptr_t>(std::stoull(entry.procname, nullptr, 16));
+    Dl_info info{};
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): is it a live code address?
+    EXPECT_EQ(dladdr(reinterpret_cast<void*>(value), &info), 0)
+        << entry.filename << " " << entry.procname;
+  }
 }
 
 }  // namespace
