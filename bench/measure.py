@@ -419,20 +419,27 @@ def bench_traces(debug, release, generated_debug, args, results):
     rows.append(["start-up, no test selected (Debug)", fmt(start_ir), fmt(noop_ir),
                  fmt(ratio(start_ir, noop_ir)), fmt(start_wall * 1e3), fmt(noop_wall * 1e3),
                  fmt(ratio(start_wall, noop_wall))])
-    # The same start-up with much more debug information.
+    # The same program with and without its debug information: what start-up
+    # costs per byte of it.
     if generated_debug:
-        big_ir = callgrind_status([str(generated_debug), "nosuch"], env)
-        big_wall = wall_status([str(generated_debug), "nosuch"], args.program_runs, env)
-        extra = (debug_info_bytes(generated_debug) - debug_info_bytes(Path(program))) / 1e6
-        results.add("traces", "start-up with more debug information", generated_debug.name,
-                    "instructions", big_ir, "Ir")
-        results.add("traces", "start-up with more debug information", generated_debug.name,
-                    "instructions", ratio(big_ir, start_ir), "x", "options nosuch", True)
-        results.goal(f"start-up with {extra:.1f} MB more debug information, Ir / the self-check's",
-                     ratio(big_ir, start_ir), 1.1)
-        rows.append([f"the same, {extra:.1f} MB more debug information", fmt(big_ir),
-                     fmt(start_ir), fmt(ratio(big_ir, start_ir)), fmt(big_wall * 1e3),
-                     fmt(start_wall * 1e3), fmt(ratio(big_wall, start_wall))])
+        with tempfile.TemporaryDirectory() as tmp:
+            stripped = Path(tmp) / generated_debug.name
+            subprocess.run(["objcopy", "--strip-debug", str(generated_debug), str(stripped)],
+                           check=True)
+            full_ir = callgrind_status([str(generated_debug), "nosuch"], env)
+            bare_ir = callgrind_status([str(stripped), "nosuch"], env)
+            full_wall = wall_status([str(generated_debug), "nosuch"], args.program_runs, env)
+            bare_wall = wall_status([str(stripped), "nosuch"], args.program_runs, env)
+        megabytes = debug_info_bytes(generated_debug) / 1e6
+        results.add("traces", "start-up with debug information", generated_debug.name,
+                    "instructions", full_ir, "Ir")
+        results.add("traces", "start-up with debug information", generated_debug.name,
+                    "instructions", ratio(full_ir, bare_ir), "x", "stripped", True)
+        results.goal(f"start-up with {megabytes:.1f} MB of debug information / stripped (Ir)",
+                     ratio(full_ir, bare_ir), 1.1)
+        rows.append([f"the same, {generated_debug.name}: {megabytes:.1f} MB debug information / "
+                     "stripped", fmt(full_ir), fmt(bare_ir), fmt(ratio(full_ir, bare_ir)),
+                     fmt(full_wall * 1e3), fmt(bare_wall * 1e3), fmt(ratio(full_wall, bare_wall))])
     # One raise at depth 20, caught: the difference of two counts.
     few, many = args.raises, 2 * args.raises
     per_raise = {}
@@ -738,6 +745,9 @@ def main():
     if "8" in only:
         generated_debug = bench_scale(debug, release, generated, harnesses, args, results)
     if "6" in only:
+        if generated_debug is None:
+            generated_debug = build_generated(debug, generated, ["ours_tests_1000"],
+                                              2)["ours_tests_1000"][0]
         bench_traces(debug, release, generated_debug, args, results)
     if "9" in only:
         bench_suite_body(generated, args, results)
