@@ -102,6 +102,17 @@ installed_headers() {
   return "$failed"
 }
 
+# The installed libraries define no routine under a name that is not ours
+# (a libbacktrace of the consumer's own must not meet ours), apart from the
+# hooks that the compiler and the C++ runtime call: library_symbols <package>.
+library_symbols() {
+  local foreign
+  foreign=$(nm -g --defined-only "$work/prefix-$1"/lib/*.a 2>/dev/null |
+    awk 'NF == 3 && $2 ~ /^[TDBR]$/ && $3 !~ /^(_Z|options_|DW\.ref\.)/ { print $3 }' |
+    grep -vxE '__cxa_throw|__cxa_begin_catch|__cyg_profile_func_(enter|exit)' | sort -u || true)
+  [[ -z $foreign ]] || { echo "names not ours:" $foreign; return 1; }
+}
+
 # Runs "$@" as the cell named by the arguments, in the background.
 names=()
 start() {
@@ -125,6 +136,7 @@ for built in gcc clang; do
   [[ $built == gcc ]] || pid=$clang_package
   wait "$pid" || { echo "package ($built) did not build:"; cat "$work/package-$built.log"; exit 1; }
   start installed_headers "$built" "$built"
+  start library_symbols "$built"
   for cxx in gcc clang; do
     start header_only "$cxx" "$built"
     for config in Debug Release; do start cell "package-$built" "$cxx" "$config"; done
