@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Runs the five benchmarks and prints their figures and ratios.
+"""Runs the benchmarks and prints their figures, their ratios and the goals.
 
 Instruction counts come from valgrind's callgrind and are the primary figure:
 they repeat exactly from run to run. Wall times (median of several runs) are
-secondary. The figures are also written to <out>/results.csv and
-<out>/results.json.
+secondary. Every figure that has a goal is listed at the end with its limit
+and whether it is met. The figures and goals are also written to
+<out>/results.csv and <out>/results.json.
 
 Called by bench/run.sh, which builds <out>/debug and <out>/release first.
 """
