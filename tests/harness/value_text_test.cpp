@@ -1,6 +1,4 @@
 // The text of an operand's value in a failed check's line.
-#include "harness/value_text.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "harness/value_buffer.hpp"
 #include "optional/options.hpp"
 
 namespace {
