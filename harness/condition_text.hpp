@@ -106,6 +106,12 @@ constexpr TextRange trim(TextRange text) noexcept {
 /// character literal, with an encoding prefix, raw or not, and a user-defined
 /// suffix), or 0 when `text` does not start with one.
 constexpr std::size_t quotedLiteralLength(TextRange text) noexcept {
+  // Most bytes start no literal; answering them at once keeps the split
+  // cheap, since it runs at compile time for every check.
+  if (text.empty()) return 0;
+  const char first = text.front();
+  if (first != '"' && first != '\'' && first != 'u' && first != 'U' && first != 'L' && first != 'R')
+    return 0;
   std::size_t i = 0;
   const char* const prefixes[] = {"u8", "u", "U", "L"};
   for (TextRange prefix : prefixes) {
@@ -203,11 +209,15 @@ constexpr std::size_t opaqueTokenLength(TextRange text) noexcept {
 constexpr TopLevelComparison findComparison(TextRange text) noexcept {
   int depth = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (const std::size_t token = opaqueTokenLength(text.substr(i)); token != 0) {
-      i += token - 1;
-      continue;
-    }
     const char c = text[i];
+    // Only a name, a number or a literal is a token; other bytes are
+    // looked at alone, without the token scan's cost.
+    if (isWordChar(c) || c == '"' || c == '\'') {
+      if (const std::size_t token = opaqueTokenLength(text.substr(i)); token != 0) {
+        i += token - 1;
+        continue;
+      }
+    }
     if (c == '(' || c == '[' || c == '{') {
       ++depth;
     } else if (c == ')' || c == ']' || c == '}') {
