@@ -246,17 +246,27 @@ pid_t startNamer(int input, int output) {
   _exit(127);
 }
 
+/// Whether the namer's answer is a whole trace: anything else written to its
+/// output (a library's start, say) must not pass for one.
+bool isTrace(std::string_view answer) {
+  return (answer.starts_with("Traceback (most recent call last)\n") ||
+          answer == "No stack traceback available\n") &&
+         answer.ends_with('\n');
+}
+
 /// Feeds `request` to the namer and reads its answer into `answer` until it
 /// ends or the time is up; true when the namer ended well.
 bool talkToNamer(pid_t child, int toChild, int fromChild, std::string_view request,
                  FixedText& answer) {
+  const std::size_t answerStart = answer.size();
   const long deadline = nowMs() + namerTimeoutMs;
   fcntl(toChild, F_SETFL, O_NONBLOCK);
   bool ended = false;
-  while (!ended && nowMs() < deadline) {
+  for (long left = namerTimeoutMs; !ended && left > 0; left = deadline - nowMs()) {
     pollfd ends[2] = {{fromChild, POLLIN, 0}, {toChild, POLLOUT, 0}};
     const int waiting = toChild >= 0 ? 2 : 1;
-    if (poll(ends, waiting, static_cast<int>(deadline - nowMs())) < 0 && errno != EINTR) break;
+    // `left` is positive: a negative timeout would wait for ever.
+    if (poll(ends, waiting, static_cast<int>(left)) < 0 && errno != EINTR) break;
     if (toChild >= 0 && (ends[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
       const ssize_t written = write(toChild, request.data(), request.size());
       if (written > 0) request.remove_prefix(static_cast<std::size_t>(written));
@@ -288,7 +298,7 @@ bool talkToNamer(pid_t child, int toChild, int fromChild, std::string_view reque
   // Reaped already when the program ignores SIGCHLD: its answer tells.
   const bool exitedWell =
       done < 0 ? errno == ECHILD : WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return ended && exitedWell && answer.size() > 0;
+  return ended && exitedWell && isTrace(answer.view().substr(answerStart));
 }
 
 // ---- The namer's side: a fresh process, ordinary code.

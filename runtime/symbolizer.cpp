@@ -81,7 +81,8 @@ std::string withoutDotSlash(const char* file) {
 struct ModuleSymbol {
   std::string module;
   std::string symbol;
-  bool system = false;  ///< a system library, which the symbolizer does not read
+  bool system = false;      ///< a system library, which the symbolizer does not read
+  std::uintptr_t bias = 0;  ///< the module's load bias: address - bias is its offset
 };
 
 bool isSystemLibrary(std::string_view path) {
@@ -105,7 +106,12 @@ ModuleSymbol moduleSymbol(std::uintptr_t address) {
   // The nearest symbol below is the routine only when it reaches the address.
   const auto start = reinterpret_cast<std::uintptr_t>(info.dli_saddr);
   const bool holds = symbol != nullptr && address >= start && address < start + symbol->st_size;
-  return {std::string(path), holds ? readableName(info.dli_sname) : std::string(), system};
+  link_map* module = nullptr;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): as above
+  dladdr1(reinterpret_cast<void*>(address), &info, reinterpret_cast<void**>(&module),
+          RTLD_DL_LINKMAP);
+  return {std::string(path), holds ? readableName(info.dli_sname) : std::string(), system,
+          module != nullptr ? module->l_addr : 0};
 }
 
 std::string hexAddress(std::uintptr_t address) {
@@ -210,7 +216,8 @@ std::string routineName(std::uintptr_t address) {
   const ModuleSymbol inModule = moduleSymbol(address);
   std::string name = inModule.system ? std::string() : symbolName(address);
   if (name.empty()) name = inModule.symbol;
-  return name.empty() ? hexAddress(address) : name;
+  // Unnamed: its offset in the module, the same in every run, for addr2line.
+  return name.empty() ? hexAddress(address - inModule.bias) : name;
 }
 
 /// The file and line of `address`, in the innermost routine there.

@@ -93,12 +93,27 @@ bool throwHookActive() noexcept {
   return nextThrow() != nullptr;
 }
 
+std::size_t keptTraceCount() {
+  const std::lock_guard<std::mutex> hold(keptLock);
+  return kept.size();
+}
+
 }  // namespace runtime::detail
+
+// Both hooks are weak: a program that links the C++ runtime statically
+// (-static-libstdc++) keeps the runtime's own routines, and links,
+// where two strong ones would clash. Such a program takes its raises'
+// traces as ever, those of foreign types not. The reference to the rethrow
+// pulls the runtime's throw into such a link, so that ours, which could
+// find no next one there, is never the only one.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the C++ runtime's name
+extern "C" [[noreturn]] void __cxa_rethrow();
+[[maybe_unused, gnu::used]] static void (*const realThrowKept)() = __cxa_rethrow;
 
 // The C++ runtime's throw, wrapped: the trace first, then the real throw.
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
-extern "C" [[noreturn]] void __cxa_throw(void* object, void* type,
-                                         runtime::detail::Destroy destroy) {
+extern "C" [[noreturn, gnu::weak]] void __cxa_throw(void* object, void* type,
+                                                    runtime::detail::Destroy destroy) {
   using namespace runtime::detail;
   const Throw next = nextThrow();
   if (next == nullptr) std::abort();
@@ -118,7 +133,7 @@ extern "C" [[noreturn]] void __cxa_throw(void* object, void* type,
 // exception left are no longer active. Called from the handler's routine,
 // so this frame stands where the entry hook's frame stood for it.
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
-extern "C" void* __cxa_begin_catch(void* exception) noexcept {
+extern "C" [[gnu::weak]] void* __cxa_begin_catch(void* exception) noexcept {
   static const auto next =
       reinterpret_cast<runtime::detail::BeginCatch>(dlsym(RTLD_NEXT, "__cxa_begin_catch"));
   runtime::dropFramesBelow(RUNTIME_CALLER_STACK());

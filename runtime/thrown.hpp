@@ -4,6 +4,7 @@
 // object of any other type has it kept beside it until it is destroyed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -16,5 +17,9 @@ namespace runtime::detail {
 
 /// True when the throw hook is linked and active.
 [[nodiscard]] bool throwHookActive() noexcept;
+
+/// How many thrown objects of foreign types have their traces kept now:
+/// those not yet destroyed.
+[[nodiscard]] std::size_t keptTraceCount();
 
 }  // namespace runtime::detail

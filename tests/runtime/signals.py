@@ -10,7 +10,8 @@ report and status 1, and nothing hangs.
   times each (in parallel, bounded in time): every report names its
   routines;
 - a program whose file is gone when the signal comes, so that no process
-  can name its trace: each frame shows as module and offset.
+  can name its trace, and one whose naming process hangs, crashes or
+  prints what is no trace: each frame shows as module and offset.
 
 The many interrupted runs are made with --frames (a build with the frame
 chain): every trace line must name a routine of the fixture.
@@ -66,10 +67,11 @@ UNNAMED = re.compile(rb"^.+ 0x[0-9a-f]+$", re.M)
 NAMED_LINE = re.compile(rb"^tests/runtime/fatal\.cpp\(\d+\) +\S", re.M)
 
 
-def interrupt_when_busy(command):
+def interrupt_when_busy(command, env=None):
     """Starts `command`, waits until it says it is busy, sends SIGINT."""
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               stdin=subprocess.DEVNULL, env={"PATH": "/usr/bin:/bin"})
+                               stdin=subprocess.DEVNULL,
+                               env={"PATH": "/usr/bin:/bin", **(env or {})})
     process.stdout.readline()
     return process
 
@@ -101,6 +103,17 @@ def stress(fatal, runs):
     return found[:5]
 
 
+def unnamed_failure(case, status, stderr):
+    """What is wrong with a report that should name its frames as module and offset."""
+    lines = stderr.splitlines(keepends=True)
+    frames = lines[1:-1]
+    if (status != 1 or not lines or lines[0] != b"Traceback (most recent call last)\n"
+            or lines[-1] != INTERRUPTED or not frames
+            or not all(UNNAMED.match(line.rstrip(b"\n")) for line in frames)):
+        return f"{case}: status {status}, stderr {stderr[-400:]!r}"
+    return None
+
+
 def gone_program_failure(fatal):
     """The program's file is removed before the signal: no namer can start."""
     with tempfile.TemporaryDirectory() as folder:
@@ -110,13 +123,19 @@ def gone_program_failure(fatal):
         copy.unlink()
         process.send_signal(signal.SIGINT)
         status, stderr = finish(process)
-    lines = stderr.splitlines(keepends=True)
-    frames = lines[1:-1]
-    if (status != 1 or lines[0] != b"Traceback (most recent call last)\n"
-            or lines[-1] != INTERRUPTED or not frames
-            or not all(UNNAMED.match(line.rstrip(b"\n")) for line in frames)):
-        return f"program gone: status {status}, stderr {stderr[-400:]!r}"
-    return None
+    return unnamed_failure("program gone", status, stderr)
+
+
+def faulty_namer_failures(fatal, module):
+    """The process that names the trace hangs, crashes or prints no trace."""
+    failures = []
+    for fault in ("hang", "crash", "garbage"):
+        process = interrupt_when_busy([fatal, "malloc-forever"],
+                                      {"LD_PRELOAD": module, "NAMER_FAULT": fault})
+        process.send_signal(signal.SIGINT)
+        status, stderr = finish(process)
+        failures.append(unnamed_failure(f"namer {fault}", status, stderr))
+    return [failure for failure in failures if failure]
 
 
 def one_report(stderr, message):
@@ -144,6 +163,7 @@ def main():
     if "--frames" in sys.argv[2:]:
         failures += stress(fatal, runs)
     failures += [problem for problem in [gone_program_failure(fatal)] if problem]
+    failures += faulty_namer_failures(fatal, str(build / "fixtures" / "runtime" / "namer_fault.so"))
     print("\n".join(failures) or "one report and status 1 each, named")
     return 1 if failures else 0
 
