@@ -74,7 +74,13 @@ void writeValue(ValueText& out, const T& value) {
   } else if constexpr (std::is_floating_point_v<T>) {
     appendFloat(out, value);
   } else if constexpr (std::is_enum_v<T>) {
-    writeValue(out, static_cast<std::underlying_type_t<T>>(value));
+    // The number, also when the underlying type is `char` or `bool`.
+    using Number = std::underlying_type_t<T>;
+    if constexpr (std::is_signed_v<Number>) {
+      appendSigned(out, static_cast<Number>(value));
+    } else {
+      appendUnsigned(out, static_cast<Number>(value));
+    }
   } else if constexpr (std::is_null_pointer_v<T>) {
     appendCText(out, nullptr);
   } else if constexpr (!std::is_class_v<T> && std::is_convertible_v<const T&, const char*>) {
