@@ -41,6 +41,12 @@ constexpr std::size_t messageRoom = 512;
 std::uintptr_t rawBuffer[detail::rawTraceCapacity];
 // Set by the first fatal report; any later one ends the process at once.
 volatile std::sig_atomic_t stopping = 0;
+// What the first report stops for: a signal's number, or depthLimitStop;
+// and whether that report is written. A fault while it is being made (a
+// stack too damaged to walk) still writes its message.
+constexpr std::sig_atomic_t depthLimitStop = -1;
+volatile std::sig_atomic_t stoppedFor = 0;
+volatile std::sig_atomic_t reportWritten = 0;
 volatile std::sig_atomic_t outOfMemoryBefore = 0;
 
 /// Writes all of `text` with write(2); gives up at the first error.
@@ -107,6 +113,17 @@ std::string_view signalMessage(int signal) noexcept {
   }
 }
 
+/// Ends the process after a fault inside a fatal report: the first report's
+/// message, without a trace, unless it is written already.
+[[noreturn]] void stopAgain() noexcept {
+  if (reportWritten == 0 && stoppedFor != 0) {
+    writeAll(STDERR_FILENO, "No stack traceback available\n");
+    writeAll(STDERR_FILENO,
+             stoppedFor == depthLimitStop ? depthLimitMessage : signalMessage(stoppedFor));
+  }
+  _exit(1);
+}
+
 void handleSignal(int signal) {
   signalHandler(signal);
 }
@@ -139,11 +156,13 @@ void registerSignalHandler() noexcept {
 }
 
 void signalHandler(int signal) noexcept {
-  if (stopping != 0) _exit(1);
+  if (stopping != 0) stopAgain();
   stopping = 1;
+  stoppedFor = signal;
   FixedText report = signalTraceReport();
   report.append(signalMessage(signal));
   writeAll(STDERR_FILENO, report.view());
+  reportWritten = 1;
   // The normal exit would run destructors and take locks that the
   // interrupted code may hold; only the buffered output is worth saving.
   writeBufferedOutput();
@@ -151,11 +170,13 @@ void signalHandler(int signal) noexcept {
 }
 
 void callDepthLimitReached() noexcept {
-  if (stopping != 0) _exit(1);
+  if (stopping != 0) stopAgain();
   stopping = 1;
+  stoppedFor = depthLimitStop;
   FixedText report = currentTraceReport();
   report.append(depthLimitMessage);
   writeAll(STDERR_FILENO, report.view());
+  reportWritten = 1;
   std::exit(1);
 }
 

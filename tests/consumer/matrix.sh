@@ -2,9 +2,10 @@
 # Another project takes the libraries home, in every combination that a user
 # meets: the package installed from a GCC build (Debug) and from a Clang
 # build (Release), each used by a GCC and a Clang consumer in Debug and in
-# Release; add_subdirectory and FetchContent with both compilers; and a
+# Release; add_subdirectory and FetchContent with both compilers; a
 # translation unit that includes only the optional value's headers, built
-# with each compiler and no library.
+# with each compiler and no library, from the sources and from each
+# installed prefix; and every installed header compiled on its own.
 #
 # Each cell builds tests/consumer in a temporary folder, checks its compile
 # and link lines (check_lines.py), compares the test program's report with
@@ -78,10 +79,16 @@ run_option_only() {
   diff -u "$here/expected.option_only.stdout" - <<<"$out"
 }
 
-# The optional value's headers alone, no library: header_only <gcc|clang>.
+# The optional value's headers alone, no library, from the sources or from
+# an installed prefix: header_only <gcc|clang> [<package gcc|clang>].
 header_only() {
-  "$(compiler "$1")" -std=c++20 -Wall -Wextra -Wpedantic -Werror -I "$source" \
-    "$here/option_only.cpp" -o "$work/header-only-$1" && run_option_only "$work/header-only-$1"
+  local include=$source program=$work/header-only-$1
+  if [[ $# == 2 ]]; then
+    include=$work/prefix-$2/include/options
+    program=$work/installed-only-$1-$2
+  fi
+  "$(compiler "$1")" -std=c++20 -Wall -Wextra -Wpedantic -Werror -I "$include" \
+    "$here/option_only.cpp" -o "$program" && run_option_only "$program"
 }
 
 # Every installed header compiles on its own, with nothing but the prefix's
@@ -93,6 +100,17 @@ installed_headers() {
       -x c++ - || { echo "$header does not compile on its own"; failed=1; }
   done < <(cd "$include" && find . -name '*.hpp' -printf '%P\n' | sort)
   return "$failed"
+}
+
+# The installed libraries define no routine under a name that is not ours
+# (a libbacktrace of the consumer's own must not meet ours), apart from the
+# hooks that the compiler and the C++ runtime call: library_symbols <package>.
+library_symbols() {
+  local foreign
+  foreign=$(nm -g --defined-only "$work/prefix-$1"/lib/*.a 2>/dev/null |
+    awk 'NF == 3 && $2 ~ /^[TDBR]$/ && $3 !~ /^(_Z|options_|DW\.ref\.)/ { print $3 }' |
+    grep -vxE '__cxa_throw|__cxa_begin_catch|__cyg_profile_func_(enter|exit)' | sort -u || true)
+  [[ -z $foreign ]] || { echo "names not ours:" $foreign; return 1; }
 }
 
 # Runs "$@" as the cell named by the arguments, in the background.
@@ -118,7 +136,9 @@ for built in gcc clang; do
   [[ $built == gcc ]] || pid=$clang_package
   wait "$pid" || { echo "package ($built) did not build:"; cat "$work/package-$built.log"; exit 1; }
   start installed_headers "$built" "$built"
+  start library_symbols "$built"
   for cxx in gcc clang; do
+    start header_only "$cxx" "$built"
     for config in Debug Release; do start cell "package-$built" "$cxx" "$config"; done
   done
 done

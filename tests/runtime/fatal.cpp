@@ -47,6 +47,16 @@ void writeNull() {
   *nowhere = 1;  // @null-write
 }
 
+// A fault in a frame whose frame pointer is gone: in a debug build the
+// unwinder finds the frames above through it, and faults too.
+[[gnu::noinline]] void writeNullWithoutFramePointer() {
+#if defined(__x86_64__)
+  asm volatile("xor %%ebp, %%ebp\n\tmovb $0, (%%rbp)" ::: "memory");
+#else
+  writeNull();
+#endif
+}
+
 int divideByZero() {
   return 100 / zero;  // @divide
 }
@@ -102,6 +112,7 @@ void runCase(std::string_view name) {
   if (name == "write-forever") writeForever();
   if (name == "null-write") writeNull();                      // @null-call
   if (name == "divide") std::printf("%d\n", divideByZero());  // @divide-call
+  if (name == "smashed-frame") writeNullWithoutFramePointer();
   if (name == "stack-overflow") std::printf("%d\n", overflowStack(0));
   if (name == "malloc-forever") {
     busyForever([] {

@@ -72,6 +72,8 @@ def cases(frames):
                ("null-write", "(anonymous namespace)::writeNull")]) + segv, 1, b"")
         yield (["fatal", "divide"], fatal_trace([("divide-call", "(anonymous namespace)::runCase"),
                ("divide", "(anonymous namespace)::divideByZero")]) + fpe, 1, b"")
+        # A stack that cannot be walked: the report without its trace.
+        yield ["fatal", "smashed-frame"], NO_TRACE + segv, 1, b""
 
 def release_cases(frames):
     """Faults in an optimised program without the frame chain: the trace
