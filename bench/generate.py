@@ -8,11 +8,14 @@ called from it.
 """
 
 HEADS = {
-    "ours": '#include <cstdint>\n\n#include "harness/unittest.hpp"\n',
+    "ours": '#include <cstdint>\n\n#include "harness/test.hpp"\n',
     "doctest": "#include <doctest/doctest.h>\n\n#include <cstdint>\n",
     "catch2": "#include <catch2/catch.hpp>\n#include <cstdint>\n",
     "gtest": "#include <gtest/gtest.h>\n\n#include <cstdint>\n",
 }
+
+# What a whole program adds to the header of a file of tests.
+PROGRAM_HEADS = {"ours": '#include "harness/program.hpp"\n'}
 
 # The line that makes a translation unit a whole program, where the harness
 # needs one.
@@ -52,6 +55,7 @@ def source(harness, tests, checks, per_function=None, program=False):
     `program`, a whole program (ours with its main, the peers with theirs);
     ours with `per_function` puts that many tests in each function."""
     lines = [MAIN_DEFINES.get(harness, "") if program else "", HEADS[harness],
+             PROGRAM_HEADS.get(harness, "") if program else "",
              "\nvolatile std::int64_t source = 1;\n"]
     if harness != "ours":
         for t in range(tests):

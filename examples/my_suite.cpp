@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "harness/unittest.hpp"
+#include "harness/program.hpp"  // main's runProgram; a file of tests alone needs only test.hpp
+#include "harness/test.hpp"
 #include "optional/options.hpp"
 #include "runtime/exceptions.hpp"
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "harness/failure.hpp"
+#include "harness/value_buffer.hpp"
 #include "runtime/assertion.hpp"
 
 namespace unittest::detail {
@@ -15,8 +17,9 @@ std::string positionText(const char* file, std::uint32_t line, std::uint32_t col
 
 void operandLine(std::string_view text, TextSpan span, const void* evaluated,
                  OperandValueText operandValue, int side) {
-  const std::string value = operandValue(evaluated, side);
-  checkpoint(std::string(text.substr(span.begin, span.length)) + " was " + value);
+  ValueText line{std::string(text.substr(span.begin, span.length)) + " was "};
+  operandValue(evaluated, side, line);
+  checkpoint(line.text);
 }
 
 }  // namespace

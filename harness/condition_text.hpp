@@ -6,21 +6,79 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 namespace unittest::detail {
+
+/// A range of text, the part of `TextRange` that the split needs:
+/// the header of a check stays free of the string headers.
+struct TextRange {
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  const char* start = "";
+  std::size_t length = 0;
+
+  constexpr TextRange() noexcept = default;
+  constexpr TextRange(const char* text, std::size_t size) noexcept : start(text), length(size) {}
+  // NOLINTNEXTLINE(google-explicit-constructor): a literal stands for its range
+  constexpr TextRange(const char* text) noexcept : start(text), length(__builtin_strlen(text)) {}
+  /// A `std::string`, a `std::string_view` or any other text with a size.
+  template <class Text>
+  requires requires(const Text& text) {
+    static_cast<const char*>(text.data());
+    static_cast<std::size_t>(text.size());
+  }
+  // NOLINTNEXTLINE(google-explicit-constructor): a text stands for its range
+  constexpr TextRange(const Text& text) noexcept : start(text.data()), length(text.size()) {}
+
+  [[nodiscard]] constexpr const char* data() const noexcept { return start; }
+  [[nodiscard]] constexpr std::size_t size() const noexcept { return length; }
+  [[nodiscard]] constexpr bool empty() const noexcept { return length == 0; }
+  [[nodiscard]] constexpr char operator[](std::size_t at) const noexcept { return start[at]; }
+  [[nodiscard]] constexpr char front() const noexcept { return start[0]; }
+  [[nodiscard]] constexpr char back() const noexcept { return start[length - 1]; }
+
+  constexpr void remove_prefix(std::size_t count) noexcept {
+    start += count;
+    length -= count;
+  }
+  constexpr void remove_suffix(std::size_t count) noexcept { length -= count; }
+
+  /// Up to `count` bytes from `at`.
+  [[nodiscard]] constexpr TextRange substr(std::size_t at,
+                                           std::size_t count = npos) const noexcept {
+    if (at > length) at = length;
+    return {start + at, count < length - at ? count : length - at};
+  }
+  [[nodiscard]] constexpr bool starts_with(TextRange prefix) const noexcept {
+    return prefix.length <= length && substr(0, prefix.length) == prefix;
+  }
+  [[nodiscard]] constexpr std::size_t find(char c, std::size_t from = 0) const noexcept {
+    for (std::size_t i = from; i < length; ++i) {
+      if (start[i] == c) return i;
+    }
+    return npos;
+  }
+
+  friend constexpr bool operator==(TextRange a, TextRange b) noexcept {
+    if (a.length != b.length) return false;
+    for (std::size_t i = 0; i < a.length; ++i) {
+      if (a.start[i] != b.start[i]) return false;
+    }
+    return true;
+  }
+};
 
 /// The four forms of a condition.
 enum class Form : std::uint8_t { plain, equal, notEqual, negation };
 
 struct OperandText {
-  std::string_view text;
+  TextRange text;
   bool literal = false;
 };
 
 /// The texts of one check, split from its condition text.
 struct CheckTexts {
-  std::string_view condition;
+  TextRange condition;
   Form form = Form::plain;
   OperandText left;
   OperandText right;
@@ -38,7 +96,7 @@ constexpr bool isWordChar(char c) noexcept {
   return isDigit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-constexpr std::string_view trim(std::string_view text) noexcept {
+constexpr TextRange trim(TextRange text) noexcept {
   while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
   return text;
@@ -47,9 +105,16 @@ constexpr std::string_view trim(std::string_view text) noexcept {
 /// The length of the quoted literal at the start of `text` (a string or a
 /// character literal, with an encoding prefix, raw or not, and a user-defined
 /// suffix), or 0 when `text` does not start with one.
-constexpr std::size_t quotedLiteralLength(std::string_view text) noexcept {
+constexpr std::size_t quotedLiteralLength(TextRange text) noexcept {
+  // Most bytes start no literal; answering them at once keeps the split
+  // cheap, since it runs at compile time for every check.
+  if (text.empty()) return 0;
+  const char first = text.front();
+  if (first != '"' && first != '\'' && first != 'u' && first != 'U' && first != 'L' && first != 'R')
+    return 0;
   std::size_t i = 0;
-  for (std::string_view prefix : {"u8", "u", "U", "L"}) {
+  const char* const prefixes[] = {"u8", "u", "U", "L"};
+  for (TextRange prefix : prefixes) {
     if (text.starts_with(prefix)) {
       i = prefix.size();
       break;
@@ -61,8 +126,8 @@ constexpr std::size_t quotedLiteralLength(std::string_view text) noexcept {
   const char quote = text[i];
   if (raw) {
     const std::size_t open = text.find('(', i);
-    if (open == std::string_view::npos) return 0;
-    const std::string_view delimiter = text.substr(i + 1, open - i - 1);
+    if (open == TextRange::npos) return 0;
+    const TextRange delimiter = text.substr(i + 1, open - i - 1);
     std::size_t close = open;
     const auto endsHere = [&](std::size_t at) {
       return text.substr(at + 1, delimiter.size()) == delimiter &&
@@ -70,7 +135,7 @@ constexpr std::size_t quotedLiteralLength(std::string_view text) noexcept {
     };
     do {
       close = text.find(')', close + 1);
-      if (close == std::string_view::npos) return 0;
+      if (close == TextRange::npos) return 0;
     } while (!endsHere(close));
     i = close + delimiter.size() + 2;
   } else {
@@ -85,7 +150,7 @@ constexpr std::size_t quotedLiteralLength(std::string_view text) noexcept {
 }
 
 /// Whether `text` is one string literal or several that the compiler joins.
-constexpr bool isTextLiteral(std::string_view text) noexcept {
+constexpr bool isTextLiteral(TextRange text) noexcept {
   if (text.empty()) return false;
   while (!text.empty()) {
     const std::size_t length = quotedLiteralLength(text);
@@ -97,7 +162,7 @@ constexpr bool isTextLiteral(std::string_view text) noexcept {
 
 /// Whether `text` is a number: digits, letters of bases and suffixes, a
 /// point, digit separators, and a sign only in front or after an exponent.
-constexpr bool isNumberLiteral(std::string_view text) noexcept {
+constexpr bool isNumberLiteral(TextRange text) noexcept {
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
   if (text.empty() || !isDigit(text.front())) return false;
   const bool hex = text.starts_with("0x") || text.starts_with("0X");
@@ -113,7 +178,7 @@ constexpr bool isNumberLiteral(std::string_view text) noexcept {
 
 /// Whether `text` is a literal: a number, a string or character literal, or
 /// `true`, `false` or `nullptr`.
-constexpr bool isLiteral(std::string_view text) noexcept {
+constexpr bool isLiteral(TextRange text) noexcept {
   if (text == "true" || text == "false" || text == "nullptr") return true;
   return isNumberLiteral(text) || isTextLiteral(text);
 }
@@ -121,7 +186,7 @@ constexpr bool isLiteral(std::string_view text) noexcept {
 /// The position of the first `==` or `!=` outside brackets and quotes, and
 /// its form; `plain` when there is none.
 struct TopLevelComparison {
-  std::size_t at = std::string_view::npos;
+  std::size_t at = TextRange::npos;
   Form form = Form::plain;
 };
 
@@ -129,7 +194,7 @@ struct TopLevelComparison {
 /// bracket from the scan: a number (whose `'` are digit separators), a
 /// string or character literal with its prefix, or a name; 0 for anything
 /// else.
-constexpr std::size_t opaqueTokenLength(std::string_view text) noexcept {
+constexpr std::size_t opaqueTokenLength(TextRange text) noexcept {
   if (text.empty()) return 0;
   if (const std::size_t literal = quotedLiteralLength(text); literal != 0) return literal;
   std::size_t i = 0;
@@ -141,22 +206,25 @@ constexpr std::size_t opaqueTokenLength(std::string_view text) noexcept {
   return i;
 }
 
-constexpr TopLevelComparison findComparison(std::string_view text) noexcept {
+constexpr TopLevelComparison findComparison(TextRange text) noexcept {
   int depth = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (const std::size_t token = opaqueTokenLength(text.substr(i)); token != 0) {
-      i += token - 1;
-      continue;
-    }
     const char c = text[i];
+    // Only a name, a number or a literal is a token; other bytes are
+    // looked at alone, without the token scan's cost.
+    if (isWordChar(c) || c == '"' || c == '\'') {
+      if (const std::size_t token = opaqueTokenLength(text.substr(i)); token != 0) {
+        i += token - 1;
+        continue;
+      }
+    }
     if (c == '(' || c == '[' || c == '{') {
       ++depth;
     } else if (c == ')' || c == ']' || c == '}') {
       --depth;
     } else if (depth == 0 && i + 1 < text.size() && text[i + 1] == '=' &&
                (i + 2 == text.size() || text[i + 2] != '=')) {
-      const bool afterOperator =
-          i > 0 && std::string_view("=!<>").find(text[i - 1]) != std::string_view::npos;
+      const bool afterOperator = i > 0 && TextRange("=!<>").find(text[i - 1]) != TextRange::npos;
       if (c == '=' && !afterOperator) return {i, Form::equal};
       if (c == '!') return {i, Form::notEqual};
     }
@@ -165,27 +233,27 @@ constexpr TopLevelComparison findComparison(std::string_view text) noexcept {
 }
 
 /// The operand of a leading `not` or `!`, or the empty view.
-constexpr std::string_view negatedOperand(std::string_view text) noexcept {
+constexpr TextRange negatedOperand(TextRange text) noexcept {
   if (text.starts_with("!") && !text.starts_with("!=")) return text.substr(1);
   if (text.starts_with("not") && text.size() > 3 && (isSpace(text[3]) || text[3] == '('))
     return text.substr(3);
   return {};
 }
 
-constexpr OperandText operand(std::string_view text) noexcept {
-  const std::string_view trimmed = trim(text);
+constexpr OperandText operand(TextRange text) noexcept {
+  const TextRange trimmed = trim(text);
   return {trimmed, isLiteral(trimmed)};
 }
 
 /// Splits a condition text into its form and operand texts.
-constexpr CheckTexts splitCondition(std::string_view condition) {
-  const std::string_view text = trim(condition);
+constexpr CheckTexts splitCondition(TextRange condition) {
+  const TextRange text = trim(condition);
   const TopLevelComparison comparison = findComparison(text);
   if (comparison.form != Form::plain) {
     return {condition, comparison.form, operand(text.substr(0, comparison.at)),
             operand(text.substr(comparison.at + 2))};
   }
-  const std::string_view negated = negatedOperand(text);
+  const TextRange negated = negatedOperand(text);
   if (!negated.empty()) return {condition, Form::negation, operand(negated), {}};
   return {condition, Form::plain, {}, {}};
 }

@@ -8,15 +8,10 @@
 // travels in registers.
 #pragma once
 
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <utility>
 
 #include "harness/condition_text.hpp"
-#include "harness/failure.hpp"
 #include "harness/value_text.hpp"
 #include "runtime/source_location.hpp"
 
@@ -82,13 +77,13 @@ inline constexpr std::size_t longestCondition = UINT16_MAX;
 void conditionTextLongerThan65535Bytes();
 
 /// A part of the condition text as its begin and length, 16 bits each.
-constexpr std::uint64_t spanBits(std::string_view condition, std::string_view part) {
+constexpr std::uint64_t spanBits(TextRange condition, TextRange part) {
   return static_cast<std::uint64_t>(part.data() - condition.data()) |
          static_cast<std::uint64_t>(part.size()) << 16U;
 }
 
 /// The record of the check with the condition text `text`, written at `where`.
-consteval CheckRecord checkRecord(std::string_view text, const runtime::SourceLocation& where) {
+consteval CheckRecord checkRecord(TextRange text, const runtime::SourceLocation& where) {
   if (text.size() > longestCondition) conditionTextLongerThan65535Bytes();
   const CheckTexts texts = splitCondition(text);
   const std::uint64_t column = where.column() < UINT16_MAX ? where.column() : UINT16_MAX;
@@ -107,17 +102,17 @@ consteval CheckRecord checkRecord(std::string_view text, const runtime::SourceLo
 }
 
 /// Whether a given text has the form of the C++ condition it stands for.
-consteval bool sameForm(Form given, std::string_view code) {
+consteval bool sameForm(Form given, TextRange code) {
   const Form codeForm = splitCondition(code).form;
   const auto compares = [](Form form) { return form == Form::equal || form == Form::notEqual; };
   return given == codeForm || (!compares(given) && !compares(codeForm) && given != Form::negation &&
                                codeForm != Form::negation);
 }
 
-/// The text of one operand of an evaluated condition, 0 the left one and 1
-/// the right one; given to the failure step, which asks for it only after
-/// the "Check failed" line. Null when no operand gets a line.
-using OperandValueText = std::string (*)(const void* condition, int side);
+/// Appends the text of one operand of an evaluated condition, 0 the left one
+/// and 1 the right one; given to the failure step, which asks for it only
+/// after the "Check failed" line. Null when no operand gets a line.
+using OperandValueText = void (*)(const void* condition, int side, ValueText& out);
 
 /// Records a failed check and runs the failure step; `text` is the condition
 /// text, which holds no null byte.
@@ -133,9 +128,13 @@ struct Comparison {
   const R& right;
   bool holds;
 
-  static std::string operandText(const void* erased, int side) {
+  static void operandText(const void* erased, int side, ValueText& out) {
     const auto& comparison = *static_cast<const Comparison*>(erased);
-    return side == 0 ? valueText(comparison.left) : valueText(comparison.right);
+    if (side == 0) {
+      writeValue(out, comparison.left);
+    } else {
+      writeValue(out, comparison.right);
+    }
   }
 };
 
@@ -171,13 +170,9 @@ struct Operand {
   }
 
   // The condition `!a` failed, so `a` held: its value is the negation.
-  static std::string operandText(const void* erased, int /*side*/) {
+  static void operandText(const void* erased, int /*side*/, ValueText& out) {
     const auto& operand = *static_cast<const Operand*>(erased);
-    if constexpr (requires { !operand.value; }) {
-      return valueText(!operand.value);
-    } else {
-      return {};
-    }
+    if constexpr (requires { !operand.value; }) writeValue(out, !operand.value);
   }
 };
 
@@ -222,10 +217,11 @@ struct Expectation {
 
   // The failure step of a body that raised nothing runs inside the guard: an
   // exception that a reporter raises there is judged like the body's own.
-  template <std::invocable Body>
+  template <class Body>
+  requires requires(Body&& body) { static_cast<Body&&>(body)(); }
   void operator->*(Body&& body) const {
     try {
-      std::forward<Body>(body)();
+      static_cast<Body&&>(body)();
       failExpectation(file, place, ExpectationFault::noException);
     } catch (const Kind&) {
       return;

@@ -136,13 +136,13 @@ thread_local std::vector<std::unique_ptr<TestFrame>> runningTests;
 
 }  // namespace
 
-void enterSuite(std::string_view name) {
-  testSuiteName = name;
+void enterSuite(TextRange name) {
+  testSuiteName.assign(name.data(), name.size());
   ensureInitialized();
 }
 
-void announceSuiteStarted(std::string_view name) {
-  const std::string suiteName(name);
+void announceSuiteStarted(TextRange name) {
+  const std::string suiteName(name.data(), name.size());
   announce([&](OutputFormatter& f) { f.suiteStarted(suiteName); });
 }
 
@@ -191,7 +191,8 @@ void TestFrame::end() {
   checkpoints.clear();
 }
 
-bool beginTest(std::string_view name) {
+bool beginTest(TextRange given) {
+  const std::string_view name(given.data(), given.size());
   ensureInitialized();
   if (!shouldRun(testSuiteName, name) || !runsHere(testSuiteName, name)) return false;
   runningTests.push_back(std::make_unique<TestFrame>(name));

@@ -1,22 +1,21 @@
-// The run state of the harness, the suite and test frames, and the failure
-// step that checks, expectations and the test frame share.
+// The run state of the harness and the failure step that checks,
+// expectations and the test frame share; the frames are in `test.hpp`.
 //
 // Every event reaches the reporters in `formatters`; when none is
 // registered, the first frame registers the console reporter configured from
 // the environment. Command-line arguments are test filters.
 #pragma once
 
-#include <concepts>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "harness/failure.hpp"  // IWYU pragma: export
 #include "harness/reporter.hpp"
 #include "harness/selection.hpp"
+#include "harness/test.hpp"  // IWYU pragma: export
 
 namespace unittest {
 
@@ -55,51 +54,5 @@ struct EscapedException {
 [[nodiscard]] const EscapedException* escapedException() noexcept;
 
 }  // namespace detail
-
-namespace detail {
-// The steps of the suite and test frames live in the library; only the call
-// of the body is left to the templates, which stay a few calls each, and a
-// body inlined into them still shows as the user's own routine in a trace.
-void enterSuite(std::string_view name);
-void announceSuiteStarted(std::string_view name);
-void announceSuiteEnded();
-
-/// Steps 1 to 5 of the test frame; false when the test is not selected.
-[[nodiscard]] bool beginTest(std::string_view name);
-/// Step 6, inside the handler of the exception that escaped the body; when
-/// its failure step raises, the test ends first and the new exception goes on.
-void failTest();
-/// Step 7: the result and the announced end.
-void endTest();
-}  // namespace detail
-
-/// Runs a suite: announces its start, runs `body`, and announces its end,
-/// also when an exception escapes `body` (which then goes on).
-template <std::invocable Body>
-void runSuite(std::string_view name, Body&& body) {
-  detail::enterSuite(name);
-  try {
-    detail::announceSuiteStarted(name);
-    std::forward<Body>(body)();
-  } catch (...) {
-    detail::announceSuiteEnded();
-    throw;
-  }
-  detail::announceSuiteEnded();
-}
-
-/// Runs one test when the filters select it. A failing check does not stop
-/// `body`; an exception escaping it becomes a failure of the test, and the
-/// test's end is announced in every case.
-template <std::invocable Body>
-void runTest(std::string_view name, Body&& body) {
-  if (!detail::beginTest(name)) return;
-  try {
-    std::forward<Body>(body)();
-  } catch (...) {
-    detail::failTest();
-  }
-  detail::endTest();
-}
 
 }  // namespace unittest

@@ -5,41 +5,66 @@
 #include <sstream>
 #include <string>
 
+#include "harness/value_buffer.hpp"
+
 namespace unittest::detail {
 
 namespace {
-template <class Float>
-std::string shortestText(Float value) {
+template <class Number>
+void appendNumber(ValueText& out, Number value) {
   char digits[64];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  return {digits, end};
+  out.text.append(digits, end);
 }
 }  // namespace
 
-std::string floatText(float value) {
-  return shortestText(value);
+void appendText(ValueText& out, const char* text, std::size_t size) {
+  out.text.append(text, size);
 }
 
-std::string floatText(double value) {
-  return shortestText(value);
+void appendCText(ValueText& out, const char* text) {
+  out.text.append(text == nullptr ? "nil" : text);
 }
 
-std::string floatText(long double value) {
-  return shortestText(value);
+void appendChar(ValueText& out, char c) {
+  out.text.push_back(c);
 }
 
-std::string pointerText(const volatile void* pointer) {
-  if (pointer == nullptr) return "nil";
+void appendSigned(ValueText& out, long long value) {
+  appendNumber(out, value);
+}
+
+void appendUnsigned(ValueText& out, unsigned long long value) {
+  appendNumber(out, value);
+}
+
+void appendFloat(ValueText& out, float value) {
+  appendNumber(out, value);
+}
+
+void appendFloat(ValueText& out, double value) {
+  appendNumber(out, value);
+}
+
+void appendFloat(ValueText& out, long double value) {
+  appendNumber(out, value);
+}
+
+void appendPointer(ValueText& out, const volatile void* pointer) {
+  if (pointer == nullptr) {
+    out.text.append("nil");
+    return;
+  }
   char digits[2 + 2 * sizeof(void*)] = {'0', 'x'};
   const auto address = reinterpret_cast<std::uintptr_t>(pointer);
   const auto end = std::to_chars(digits + 2, digits + sizeof digits, address, 16).ptr;
-  return {digits, end};
+  out.text.append(digits, end);
 }
 
-std::string streamedText(const void* value, void (*write)(std::ostream&, const void*)) {
-  std::ostringstream text;
-  write(text, value);
-  return text.str();
+void appendStreamed(ValueText& out, const void* value, void (*write)(std::ostream&, const void*)) {
+  std::ostringstream stream;
+  write(stream, value);
+  out.text.append(stream.str());
 }
 
 }  // namespace unittest::detail

@@ -2,19 +2,58 @@
 // decimal, booleans as "true"/"false", text as it is, pointers in
 // hexadecimal ("nil" when null), and otherwise the type's `toString` or
 // stream output.
+//
+// Every text is appended by a function of the library, so that this header,
+// which each test file includes, needs no string or stream header: a class
+// operand's `toString` result is handed over as its `data()` and `size()`,
+// and a streamed one through a writer that only its own file instantiates.
 #pragma once
 
-#include <concepts>
+#include <cstddef>
 #include <iosfwd>
-#include <string>
-#include <string_view>
 #include <type_traits>
 
 namespace unittest::detail {
 
+/// The text being built; complete only inside the library.
+struct ValueText;
+
+void appendText(ValueText& out, const char* text, std::size_t size);
+/// "nil" for a null pointer, else the text up to its null byte.
+void appendCText(ValueText& out, const char* text);
+void appendChar(ValueText& out, char c);
+void appendSigned(ValueText& out, long long value);
+void appendUnsigned(ValueText& out, unsigned long long value);
+/// The shortest decimal text that reads back as `value`, in its own type:
+/// a `float` is not widened first, which would show digits it never held.
+void appendFloat(ValueText& out, float value);
+void appendFloat(ValueText& out, double value);
+void appendFloat(ValueText& out, long double value);
+/// "nil", or the address in hexadecimal.
+void appendPointer(ValueText& out, const volatile void* pointer);
+/// What `write` writes of `value` to a stream.
+void appendStreamed(ValueText& out, const void* value, void (*write)(std::ostream&, const void*));
+
+/// A standard string or string view of `char`.
 template <class T>
-concept HasToString = requires(const T& value) {
-  { toString(value) } -> std::convertible_to<std::string>;
+concept CharString = std::is_class_v<T> && requires(const T& value) {
+  typename T::traits_type;
+  requires std::is_same_v<typename T::traits_type::char_type, char>;
+  requires std::is_convertible_v<decltype(value.data()), const char*>;
+  value.size();
+};
+
+/// A `toString` found by lookup whose result is text with a size.
+template <class T>
+concept HasTextToString = requires(const T& value) {
+  requires std::is_convertible_v<decltype(toString(value).data()), const char*>;
+  toString(value).size();
+};
+
+/// A `toString` that answers a C string.
+template <class T>
+concept HasCTextToString = requires(const T& value) {
+  requires std::is_convertible_v<decltype(toString(value)), const char*>;
 };
 
 template <class T>
@@ -22,49 +61,47 @@ concept Streamable = requires(std::ostream& out, const T& value) {
   out << value;
 };
 
-/// The shortest decimal text that reads back as `value`, in its own type:
-/// a `float` is not widened first, which would show digits it never held.
-std::string floatText(float value);
-std::string floatText(double value);
-std::string floatText(long double value);
-/// "nil", or the address in hexadecimal.
-std::string pointerText(const volatile void* pointer);
-
-/// What `write` writes of `value` to a stream; out of line, so that this
-/// header needs no stream header.
-std::string streamedText(const void* value, void (*write)(std::ostream&, const void*));
-
 template <class T>
-std::string valueText(const T& value) {
+void writeValue(ValueText& out, const T& value) {
   if constexpr (std::is_same_v<T, bool>) {
-    return value ? "true" : "false";
+    appendCText(out, value ? "true" : "false");
   } else if constexpr (std::is_same_v<T, char>) {
-    return std::string(1, value);
+    appendChar(out, value);
+  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+    appendSigned(out, value);
   } else if constexpr (std::is_integral_v<T>) {
-    return std::to_string(value);
+    appendUnsigned(out, value);
   } else if constexpr (std::is_floating_point_v<T>) {
-    return floatText(value);
+    appendFloat(out, value);
   } else if constexpr (std::is_enum_v<T>) {
-    return std::to_string(static_cast<std::underlying_type_t<T>>(value));
-  } else if constexpr (std::is_null_pointer_v<T>) {
-    return "nil";
-  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-    if constexpr (std::is_pointer_v<T>) {
-      if (value == nullptr) return "nil";
+    // The number, also when the underlying type is `char` or `bool`.
+    using Number = std::underlying_type_t<T>;
+    if constexpr (std::is_signed_v<Number>) {
+      appendSigned(out, static_cast<Number>(value));
+    } else {
+      appendUnsigned(out, static_cast<Number>(value));
     }
-    return std::string(std::string_view(value));
+  } else if constexpr (std::is_null_pointer_v<T>) {
+    appendCText(out, nullptr);
+  } else if constexpr (!std::is_class_v<T> && std::is_convertible_v<const T&, const char*>) {
+    appendCText(out, value);
+  } else if constexpr (CharString<T>) {
+    appendText(out, value.data(), value.size());
   } else if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>) {
-    return pointerText(reinterpret_cast<const volatile void*>(value));
+    appendPointer(out, reinterpret_cast<const volatile void*>(value));
   } else if constexpr (std::is_pointer_v<T>) {
-    return pointerText(value);
-  } else if constexpr (HasToString<T>) {
-    return toString(value);
+    appendPointer(out, value);
+  } else if constexpr (HasTextToString<T>) {
+    const auto& text = toString(value);
+    appendText(out, text.data(), text.size());
+  } else if constexpr (HasCTextToString<T>) {
+    appendCText(out, toString(value));
   } else if constexpr (Streamable<T>) {
-    return streamedText(&value, [](std::ostream& out, const void* erased) {
-      out << *static_cast<const T*>(erased);
+    appendStreamed(out, &value, [](std::ostream& stream, const void* erased) {
+      stream << *static_cast<const T*>(erased);
     });
   } else {
-    return "(no text form)";
+    appendCText(out, "(no text form)");
   }
 }
 

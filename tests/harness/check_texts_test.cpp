@@ -12,6 +12,11 @@ namespace {
 using unittest::detail::CheckTexts;
 using unittest::detail::Form;
 using unittest::detail::splitCondition;
+using unittest::detail::TextRange;
+
+std::string_view view(TextRange text) {
+  return {text.data(), text.size()};
+}
 
 struct Split {
   std::string_view condition;
@@ -84,11 +89,11 @@ TEST(ConditionText, SplitsIntoFormAndOperands) {
   for (const Split& expected : splits) {
     const CheckTexts texts = splitCondition(expected.condition);
     SCOPED_TRACE(testing::Message() << "row: " << expected.condition);
-    EXPECT_EQ(texts.condition, expected.condition);
+    EXPECT_EQ(view(texts.condition), expected.condition);
     EXPECT_EQ(texts.form, expected.form);
-    EXPECT_EQ(texts.left.text, expected.left);
+    EXPECT_EQ(view(texts.left.text), expected.left);
     EXPECT_EQ(texts.left.literal, expected.leftLiteral);
-    EXPECT_EQ(texts.right.text, expected.right);
+    EXPECT_EQ(view(texts.right.text), expected.right);
     EXPECT_EQ(texts.right.literal, expected.rightLiteral);
   }
 }

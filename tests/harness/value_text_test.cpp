@@ -1,6 +1,4 @@
 // The text of an operand's value in a failed check's line.
-#include "harness/value_text.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "harness/value_buffer.hpp"
 #include "optional/options.hpp"
 
 namespace {
@@ -15,6 +14,8 @@ namespace {
 using unittest::detail::valueText;
 
 enum class Colour : std::uint8_t { red = 2 };
+enum class Letter : char { a = 'a' };
+enum class Flag : bool { on = true };
 struct Streamed {
   int n;
 };
@@ -43,6 +44,7 @@ TEST(ValueText, FollowsTheOperandsType) {
       {"false", valueText(false), "false"},
       {"char", valueText('x'), "x"},
       {"string", valueText(text), "as it is"},
+      {"string with a null byte", valueText(std::string("a\0b", 3)), std::string("a\0b", 3)},
       {"string_view", valueText(std::string_view("a \"view\"")), "a \"view\""},
       {"literal", valueText("a literal"), "a literal"},
       {"null char pointer", valueText(noText), "nil"},
@@ -55,6 +57,8 @@ TEST(ValueText, FollowsTheOperandsType) {
       {"float 16777216", valueText(16777216.0f), "16777216"},
       {"long double 0.5", valueText(0.5L), "0.5"},
       {"enum", valueText(Colour::red), "2"},
+      {"enum of char", valueText(Letter::a), "97"},
+      {"enum of bool", valueText(Flag::on), "1"},
       {"nullptr", valueText(nullptr), "nil"},
       {"null int pointer", valueText(static_cast<int*>(nullptr)), "nil"},
       {"int pointer", valueText(&target).substr(0, 2), "0x"},

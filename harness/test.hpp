@@ -1,0 +1,77 @@
+// What a test file needs: suites, tests, checks and expectations.
+//
+//   #include "harness/test.hpp"
+//
+//   unittest::runSuite("numbers", [&] {
+//     unittest::runTest("addition", [&] {
+//       CHECK(1 + 1 == 2);
+//     });
+//   });
+//
+// Light on purpose: it includes no string, container or stream header, so a
+// file of tests compiles in about the time of its own code. The program's
+// entry, the reporters and the run state have headers of their own
+// (`harness/unittest.hpp` includes them all).
+#pragma once
+
+#include "harness/check.hpp"  // IWYU pragma: export
+#include "harness/condition_text.hpp"
+
+namespace unittest {
+
+namespace detail {
+// The steps of the suite and test frames live in the library; only the call
+// of the body is left to the templates, which stay a few calls each, and a
+// body inlined into them still shows as the user's own routine in a trace.
+void enterSuite(TextRange name);
+void announceSuiteStarted(TextRange name);
+void announceSuiteEnded();
+
+/// Steps 1 to 5 of the test frame; false when the test is not selected.
+[[nodiscard]] bool beginTest(TextRange name);
+/// Step 6, inside the handler of the exception that escaped the body; when
+/// its failure step raises, the test ends first and the new exception goes on.
+void failTest();
+/// Step 7: the result and the announced end.
+void endTest();
+}  // namespace detail
+
+/// A suite's or a test's name: a C string, or any text with `data()` and `size()`.
+using Name = detail::TextRange;
+
+/// Runs a suite: announces its start, runs `body`, and announces its end,
+/// also when an exception escapes `body` (which then goes on).
+template <class Body>
+requires requires(Body&& body) {
+  static_cast<Body&&>(body)();
+}
+void runSuite(Name name, Body&& body) {
+  detail::enterSuite(name);
+  try {
+    detail::announceSuiteStarted(name);
+    static_cast<Body&&>(body)();
+  } catch (...) {
+    detail::announceSuiteEnded();
+    throw;
+  }
+  detail::announceSuiteEnded();
+}
+
+/// Runs one test when the filters select it. A failing check does not stop
+/// `body`; an exception escaping it becomes a failure of the test, and the
+/// test's end is announced in every case.
+template <class Body>
+requires requires(Body&& body) {
+  static_cast<Body&&>(body)();
+}
+void runTest(Name name, Body&& body) {
+  if (!detail::beginTest(name)) return;
+  try {
+    static_cast<Body&&>(body)();
+  } catch (...) {
+    detail::failTest();
+  }
+  detail::endTest();
+}
+
+}  // namespace unittest

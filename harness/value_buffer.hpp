@@ -1,0 +1,24 @@
+// The text that `writeValue` appends to, complete for the library and for
+// tests of the value texts.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "harness/value_text.hpp"
+
+namespace unittest::detail {
+
+struct ValueText {
+  std::string text;
+};
+
+/// The text of `value`, as a failed check's line shows it.
+template <class T>
+std::string valueText(const T& value) {
+  ValueText out;
+  writeValue(out, value);
+  return std::move(out.text);
+}
+
+}  // namespace unittest::detail
