@@ -94,7 +94,9 @@ TEST(Construction, SomeCopiesLvaluesAndMovesRvalues) {
       {option(original), 1, 0},
       {option(std::move(original)), 0, 1},
   };
+  int row = 0;
   for (const auto& [held, copies, moves] : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << row++);
     EXPECT_EQ(held.get().copies, copies);
     EXPECT_EQ(held.get().moves, moves);
   }

@@ -34,7 +34,9 @@ TEST(Equality, ElementEqualityOnlyWhenBothAreFull) {
       {some(Counted{1}), none<Counted>(), false, 0},  {some(Counted{1}), some(Counted{1}), true, 1},
       {some(Counted{1}), some(Counted{2}), false, 1},
   };
+  int row = 0;
   for (const auto& [a, b, equal, comparisons] : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << row++);
     Counted::comparisons = 0;
     EXPECT_EQ(a == b, equal);
     EXPECT_EQ(Counted::comparisons, comparisons);

@@ -23,6 +23,7 @@ struct Case {
 TEST(Map, VoidCallbackRunsOnlyOnAFullValue) {
   for (const auto& [input, seen, calls] :
        {Case{some<Int>(123), some<Int>(123), 1}, Case{none<Int>(), none<Int>(), 0}}) {
+    SCOPED_TRACE(toString(input));
     int ran = 0;
     Option<Int> stored;
     input.map([&](Int v) {
@@ -37,6 +38,7 @@ TEST(Map, VoidCallbackRunsOnlyOnAFullValue) {
 TEST(Map, WrapsTheCallbackResult) {
   for (const auto& [input, expected, calls] :
        {Case{some<Int>(123), some<Int>(246), 1}, Case{none<Int>(), none<Int>(), 0}}) {
+    SCOPED_TRACE(toString(input));
     int ran = 0;
     EXPECT_EQ(input.map([&](Int v) {
       ++ran;
@@ -65,6 +67,7 @@ TEST(Filter, KeepsAcceptedValues) {
   for (const auto& [input, expected, calls] :
        {Case{some<Int>(123), some<Int>(123), 1}, Case{some<Int>(456), none<Int>(), 1},
         Case{none<Int>(), none<Int>(), 0}}) {
+    SCOPED_TRACE(toString(input));
     int ran = 0;
     EXPECT_EQ(input.filter([&](Int v) {
       ++ran;
@@ -83,6 +86,7 @@ TEST(FlatMap, PassesOnTheCallbackResult) {
   for (const auto& [input, expected, calls] :
        {Case{some<Int>(1), some<Int>(2), 1}, Case{some<Int>(0), none<Int>(), 1},
         Case{none<Int>(), none<Int>(), 0}}) {
+    SCOPED_TRACE(toString(input));
     int ran = 0;
     EXPECT_EQ(input.flatMap([&](Int v) {
       ++ran;

@@ -51,6 +51,7 @@ TEST(Kinds, RaiseWithTheirNameAndMessage) {
       {[] { sysFatal<AssertionDefect>("x"); }, "AssertionDefect", "x"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + ": " + c.message);
     const Exception e = caughtAs<Exception>(c.raise);
     EXPECT_EQ(e.name, c.name);
     EXPECT_EQ(e.msg, c.message);
