@@ -45,10 +45,7 @@ int runProgram(int argc, char* argv[], std::string_view programName, Suites&& su
 /// As above, the program named by its executable's file name.
 template <std::invocable Suites>
 int runProgram(int argc, char* argv[], Suites&& suites) {
-  std::string_view name = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-  if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
-    name.remove_prefix(slash + 1);
-  }
+  const std::string_view name = runtime::executableName(argc > 0 ? argv[0] : nullptr);
   return runProgram(argc, argv, name, std::forward<Suites>(suites));
 }
 

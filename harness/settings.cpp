@@ -65,9 +65,8 @@ Settings readSettings() {
 
 std::string programName() {
   if (!runtime::programName.empty()) return runtime::programName;
-  const std::string path = runtime::cmdCount > 0 ? runtime::paramStr(0) : std::string();
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return std::string(
+      runtime::executableName(runtime::cmdCount > 0 ? runtime::cmdLine[0] : nullptr));
 }
 
 std::vector<std::unique_ptr<OutputFormatter>> defaultFormatters(const Settings& settings) {

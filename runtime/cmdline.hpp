@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace runtime {
 
@@ -15,6 +16,15 @@ inline std::string programName;
 
 /// The number of arguments after the program name.
 [[nodiscard]] int paramCount() noexcept;
+
+/// The file name of the executable `argv0` names: what follows its last "/".
+[[nodiscard]] constexpr std::string_view executableName(const char* argv0) noexcept {
+  std::string_view path = argv0 != nullptr ? argv0 : "";
+  if (const auto slash = path.rfind('/'); slash != std::string_view::npos) {
+    path.remove_prefix(slash + 1);
+  }
+  return path;
+}
 
 /// Argument `i`, for 0 <= i < cmdCount (0 is the program name); any other
 /// number raises `IndexDefect`.
