@@ -49,24 +49,15 @@ volatile std::sig_atomic_t stoppedFor = 0;
 volatile std::sig_atomic_t reportWritten = 0;
 volatile std::sig_atomic_t outOfMemoryBefore = 0;
 
-/// Writes all of `text` with write(2); gives up at the first error.
-void writeAll(int descriptor, std::string_view text) noexcept {
-  while (!text.empty()) {
-    const ssize_t written = ::write(descriptor, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 /// Writes what standard output holds in its buffer, bypassing its lock,
 /// which the interrupted code may hold. The process ends right after.
 void writeBufferedOutput() noexcept {
 #if defined(__GLIBC__)
   const FILE* out = stdout;
   if (out->_IO_write_base != nullptr && out->_IO_write_ptr > out->_IO_write_base) {
-    writeAll(STDOUT_FILENO, {out->_IO_write_base,
-                             static_cast<std::size_t>(out->_IO_write_ptr - out->_IO_write_base)});
+    detail::writeAll(
+        STDOUT_FILENO,
+        {out->_IO_write_base, static_cast<std::size_t>(out->_IO_write_ptr - out->_IO_write_base)});
   }
 #endif
 }
@@ -117,9 +108,9 @@ std::string_view signalMessage(int signal) noexcept {
 /// message, without a trace, unless it is written already.
 [[noreturn]] void stopAgain() noexcept {
   if (reportWritten == 0 && stoppedFor != 0) {
-    writeAll(STDERR_FILENO, "No stack traceback available\n");
-    writeAll(STDERR_FILENO,
-             stoppedFor == depthLimitStop ? depthLimitMessage : signalMessage(stoppedFor));
+    detail::writeAll(STDERR_FILENO, "No stack traceback available\n");
+    detail::writeAll(STDERR_FILENO,
+                     stoppedFor == depthLimitStop ? depthLimitMessage : signalMessage(stoppedFor));
   }
   _exit(1);
 }
@@ -161,7 +152,7 @@ void signalHandler(int signal) noexcept {
   stoppedFor = signal;
   FixedText report = signalTraceReport();
   report.append(signalMessage(signal));
-  writeAll(STDERR_FILENO, report.view());
+  detail::writeAll(STDERR_FILENO, report.view());
   reportWritten = 1;
   // The normal exit would run destructors and take locks that the
   // interrupted code may hold; only the buffered output is worth saving.
@@ -175,13 +166,13 @@ void callDepthLimitReached() noexcept {
   stoppedFor = depthLimitStop;
   FixedText report = currentTraceReport();
   report.append(depthLimitMessage);
-  writeAll(STDERR_FILENO, report.view());
+  detail::writeAll(STDERR_FILENO, report.view());
   reportWritten = 1;
   std::exit(1);
 }
 
 void raiseOutOfMem() noexcept {
-  writeAll(STDERR_FILENO, "out of memory\n");
+  detail::writeAll(STDERR_FILENO, "out of memory\n");
   // The normal exit flushes standard output; should it need memory itself,
   // the second call ends the process at once.
   if (outOfMemoryBefore != 0) _exit(1);

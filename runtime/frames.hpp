@@ -53,5 +53,3 @@ void dropFramesBelow(std::uintptr_t stack) noexcept;
 #define RUNTIME_CALLER_STACK() reinterpret_cast<std::uintptr_t>(__builtin_dwarf_cfa())
 #define RUNTIME_RETURN_SLOT(stack) ((stack)-8)
 #endif
-
-namespace runtime {}  // namespace runtime

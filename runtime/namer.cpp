@@ -362,16 +362,16 @@ std::vector<std::uintptr_t> readRequest(std::string_view text) {
   return words;
 }
 
-void writeAllTo(int descriptor, std::string_view text) {
+}  // namespace
+
+void writeAll(int descriptor, std::string_view text) noexcept {
   while (!text.empty()) {
-    const ssize_t written = write(descriptor, text.data(), text.size());
+    const ssize_t written = ::write(descriptor, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(written));
   }
 }
-
-}  // namespace
 
 bool appendNamedInFreshProcess(const RawTraceView& raw, FixedText& report) noexcept {
   if (!findProgram()) return false;
@@ -439,7 +439,7 @@ void runNamerIfAsked() noexcept {
     const NamedTrace named = nameTrace(raw);
     std::string text;
     appendCurrentTrace(text, named.count(), [&](std::size_t i) { return named.lineAt(i); });
-    writeAllTo(STDOUT_FILENO, text);
+    writeAll(STDOUT_FILENO, text);
     _exit(0);
   } catch (...) {
     _exit(4);

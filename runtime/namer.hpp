@@ -6,6 +6,8 @@
 // names it and writes the trace text back.
 #pragma once
 
+#include <string_view>
+
 #include "runtime/capture.hpp"
 #include "runtime/fixed_text.hpp"
 
@@ -13,6 +15,10 @@ namespace runtime::detail {
 
 /// The environment variable that starts a program as the namer.
 inline constexpr const char* namerVariable = "OPTIONS_TRACE_NAMER";
+
+/// Writes all of `text` with write(2); gives up at the first error.
+/// Async-signal-safe.
+void writeAll(int descriptor, std::string_view text) noexcept;
 
 /// Appends the current trace text of `raw`, header included, as a fresh
 /// process names it; false, with `report` as it was, when that fails or

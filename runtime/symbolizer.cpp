@@ -5,7 +5,6 @@
 #include <link.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -211,13 +210,17 @@ std::vector<Place> placesAt(std::uintptr_t /*address*/) {
 
 #endif
 
-/// The name of the routine that starts at, or holds, `address`.
-std::string routineName(std::uintptr_t address) {
-  const ModuleSymbol inModule = moduleSymbol(address);
+/// The name of the routine that starts at, or holds, `address`, in the
+/// module `inModule` describes.
+std::string routineName(std::uintptr_t address, const ModuleSymbol& inModule) {
   std::string name = inModule.system ? std::string() : symbolName(address);
   if (name.empty()) name = inModule.symbol;
   // Unnamed: its offset in the module, the same in every run, for addr2line.
   return name.empty() ? hexAddress(address - inModule.bias) : name;
+}
+
+std::string routineName(std::uintptr_t address) {
+  return routineName(address, moduleSymbol(address));
 }
 
 /// The file and line of `address`, in the innermost routine there.
@@ -367,7 +370,7 @@ std::vector<StackEntry> entriesAt(std::uintptr_t address) {
   const ModuleSymbol inModule = moduleSymbol(address);
   for (StackEntry& entry : entries) entry.system = inModule.system;
   TraceEntry& outermost = entries.back().entry;
-  outermost.procname = routineName(address);
+  outermost.procname = routineName(address, inModule);
   if (outermost.filename.empty()) outermost.filename = inModule.module;
   return entries;
 }
@@ -495,14 +498,10 @@ struct OwnModules {
   void* data;
 };
 
+/// The program itself (no name) and the libraries that are not the system's;
+/// the vDSO has a name without "/" and counts as the system's.
 bool isOwnModule(const dl_phdr_info& info) {
-  const std::string_view name = info.dlpi_name != nullptr ? info.dlpi_name : "";
-  if (name.empty()) return true;                               // the program itself
-  if (name.find('/') == std::string_view::npos) return false;  // the vDSO
-  for (const std::string_view system : {"/lib/", "/lib64/", "/usr/lib/", "/usr/lib64/"}) {
-    if (name.starts_with(system)) return false;
-  }
-  return true;
+  return !runtime::detail::isSystemLibrary(info.dlpi_name != nullptr ? info.dlpi_name : "");
 }
 
 }  // namespace

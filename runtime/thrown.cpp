@@ -32,13 +32,17 @@ std::mutex keptLock;
 std::vector<Kept> kept;
 thread_local bool inHook = false;
 
+/// The kept trace of `object`, or the end; `keptLock` must be held.
+std::vector<Kept>::iterator findKept(const void* object) {
+  return std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.object == object; });
+}
+
 /// Destroys a foreign object in place of its own destructor, and forgets its trace.
 void forget(void* object) {
   Destroy destroy = nullptr;
   {
     const std::lock_guard<std::mutex> hold(keptLock);
-    const auto it =
-        std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.object == object; });
+    const auto it = findKept(object);
     if (it != kept.end()) {
       destroy = it->destroy;
       kept.erase(it);
@@ -84,8 +88,7 @@ const void* objectOf(const std::exception_ptr& caught) {
 std::vector<std::uintptr_t> thrownTrace(const std::exception_ptr& caught) {
   const void* object = objectOf(caught);
   const std::lock_guard<std::mutex> hold(keptLock);
-  const auto it =
-      std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.object == object; });
+  const auto it = findKept(object);
   return it != kept.end() ? it->raw : std::vector<std::uintptr_t>{};
 }
 
