@@ -549,14 +549,15 @@ def bench_relocations(release, directory, harnesses, results):
     per_check = {}
     for harness in names:
         small, large = (built[f"{harness}_relocations_{c}"][0] for c in (1000, 2000))
-        relocations = (relocation_count(large) - relocation_count(small)) / 1000
-        data = (fixed_data(large) - fixed_data(small)) / 1000
+        counts = [relocation_count(small), relocation_count(large)]
+        sizes = [fixed_data(small), fixed_data(large)]
+        relocations = (counts[1] - counts[0]) / 1000
+        data = (sizes[1] - sizes[0]) / 1000
         per_check[harness] = (relocations, data)
         results.add("relocations", "per added check", harness, "relocations", relocations,
                     "relocations")
         results.add("relocations", "per added check", harness, "fixed data", data, "bytes")
-        rows.append([HARNESS_NAMES[harness], relocation_count(small), relocation_count(large),
-                     fmt(relocations), fixed_data(small), fixed_data(large), fmt(data)])
+        rows.append([HARNESS_NAMES[harness], *counts, fmt(relocations), *sizes, fmt(data)])
     results.goal("relocations per added check (ours)", per_check["ours"][0], 0)
     if "doctest" in per_check:
         results.goal("fixed data per check, ours/doctest",

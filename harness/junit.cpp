@@ -40,13 +40,6 @@ std::size_t utf8Length(std::string_view text) {
   return length;
 }
 
-void addHexByte(std::string& out, unsigned char byte) {
-  constexpr std::string_view digits = "0123456789ABCDEF";
-  out += "\\x";
-  out += digits[byte >> 4];
-  out += digits[byte & 0xF];
-}
-
 std::int64_t monotonicNow() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -129,7 +122,7 @@ std::string xmlEscape(std::string_view text) {
           out.append(text.substr(0, length));
           taken = length;
         } else {
-          addHexByte(out, byte);
+          detail::addHexByte(out, byte);
         }
     }
     text.remove_prefix(taken);

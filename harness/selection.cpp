@@ -4,18 +4,11 @@ namespace unittest {
 
 namespace {
 
-void addHexByte(std::string& out, unsigned char byte) {
-  constexpr std::string_view digits = "0123456789ABCDEF";
-  out += "\\x";
-  out += digits[byte >> 4];
-  out += digits[byte & 0xF];
-}
-
 void addListed(std::string& out, std::string_view name, bool inSuite) {
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F || c == '\\' || (inSuite && c == ':')) {
-      addHexByte(out, byte);
+      detail::addHexByte(out, byte);
     } else {
       out += c;
     }
@@ -23,6 +16,15 @@ void addListed(std::string& out, std::string_view name, bool inSuite) {
 }
 
 }  // namespace
+
+namespace detail {
+void addHexByte(std::string& out, unsigned char byte) {
+  constexpr std::string_view digits = "0123456789ABCDEF";
+  out += "\\x";
+  out += digits[byte >> 4];
+  out += digits[byte & 0xF];
+}
+}  // namespace detail
 
 bool FilterSet::Pattern::matches(std::string_view name) const noexcept {
   if (!star) return prefix.empty() || name == prefix;

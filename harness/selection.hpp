@@ -105,6 +105,9 @@ class FilterSet {
 struct Settings;
 
 namespace detail {
+/// Appends `byte` as "\xHH", the form that listed names and report texts
+/// give a byte they cannot carry.
+void addHexByte(std::string& out, unsigned char byte);
 /// Takes the listing, exact-filter and shard settings for the run; touches
 /// the shard status file. Wrong shard variables end the process with status
 /// 1 after a line on standard error.

@@ -62,7 +62,7 @@ cell() {
     "$config" "$lld" || return 1
 
   local expected=expected.noframes.stdout status=0
-  [[ $config == Release ]] || expected=expected.$cxx.stdout
+  [[ $config == Release ]] || expected=expected.stdout
   (cd "$dir" && env -i PATH="$PATH" build/consumer_tests >out 2>err) || status=$?
   [[ $status == 1 ]] || { echo "consumer_tests: exit status $status, expected 1"; return 1; }
   [[ ! -s $dir/err ]] || { echo "consumer_tests: unexpected standard error:"; cat "$dir/err"; return 1; }

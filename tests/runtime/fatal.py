@@ -93,22 +93,12 @@ def release_cases(frames):
     yield ["crash_release", "overflow"], ["options", "overflowStack"], True, segv
 
 
-def routines(trace_lines):
-    """The routine names of trace lines: after the 25-byte location column,
-    or after the one space that follows a longer location."""
-    names = []
-    for text in trace_lines:
-        location = text.split(" ", 1)[0]
-        names.append(text[25:] if len(location) < 25 else text[len(location) + 1:])
-    return names
-
-
 def release_failure(stderr, required, omits, message):
     lines = stderr.splitlines(keepends=True)
     if len(lines) < 3 or lines[0] != HEADER or lines[-1] != message:
         return "not a trace followed by the message"
     trace = [text.rstrip("\n") for text in lines[1:-1] if "calls omitted" not in text]
-    names = routines(trace)
+    names = [golden.routine_of(text.encode()).decode() for text in trace]
     if names[0] != required[0] or not all(any(n.endswith(r) for n in names) for r in required):
         return f"routines {names[:3]}... lack {required}"
     if omits is not None and omits != any("calls omitted" in text for text in lines):
