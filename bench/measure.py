@@ -420,6 +420,21 @@ def bench_traces(debug, release, generated_debug, args, results):
     rows.append(["start-up, no test selected (Debug)", fmt(start_ir), fmt(noop_ir),
                  fmt(ratio(start_ir, noop_ir)), fmt(start_wall * 1e3), fmt(noop_wall * 1e3),
                  fmt(ratio(start_wall, noop_wall))])
+    # The share of that which loading the C++ library takes: the same against
+    # a program that does nothing but use it.
+    cxx = str(debug / "noop_cxx")
+    cxx_ir = callgrind([cxx], env=env)
+    cxx_wall = wall([cxx], args.program_runs, env)
+    results.add("traces", "start-up", "options nosuch", "wall time", ratio(start_wall, cxx_wall),
+                "x", "noop_cxx", True)
+    results.add("traces", "start-up", "noop_cxx", "wall time", ratio(cxx_wall, noop_wall), "x",
+                "noop", True)
+    rows.append(["  a program that only uses the C++ library / no-op", fmt(cxx_ir), fmt(noop_ir),
+                 fmt(ratio(cxx_ir, noop_ir)), fmt(cxx_wall * 1e3), fmt(noop_wall * 1e3),
+                 fmt(ratio(cxx_wall, noop_wall))])
+    rows.append(["  start-up, no test selected / that program", fmt(start_ir), fmt(cxx_ir),
+                 fmt(ratio(start_ir, cxx_ir)), fmt(start_wall * 1e3), fmt(cxx_wall * 1e3),
+                 fmt(ratio(start_wall, cxx_wall))])
     # The same program with and without its debug information: what start-up
     # costs per byte of it.
     if generated_debug:

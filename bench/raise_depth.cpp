@@ -18,7 +18,11 @@ volatile int depthSource = 20;
 
 [[gnu::noinline]] std::int64_t descend(int depth, const options::Option<std::int64_t>& empty) {
   if (depth == 0) return empty.get();
-  return descend(depth - 1, empty) + 1;  // no tail call: every frame stays
+  const std::int64_t below = descend(depth - 1, empty);
+  // Every frame stays: without this barrier, GCC turns the recursion into a
+  // loop that adds as it goes.
+  asm volatile("" ::: "memory");
+  return below + 1;
 }
 
 }  // namespace
