@@ -69,9 +69,9 @@ bool runsHere(std::string_view suiteName, std::string_view testName) {
 bool everyExactFilterMatched() {
   if (!selection.exact || !testsFilters) return true;
   bool all = true;
-  for (const std::string& filter : *testsFilters) {
+  for (const std::string_view filter : *testsFilters) {
     if (selection.matched.contains(filter)) continue;
-    runtime::writeError("Error: no test is named " + filter + "\n");
+    runtime::writeError("Error: no test is named " + std::string(filter) + "\n");
     all = false;
   }
   return all;

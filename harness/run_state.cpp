@@ -46,7 +46,7 @@ void announce(Operation&& operation) {
 void readFilters() {
   testsFilters.emplace();
   testsFilters->reserve(static_cast<std::size_t>(runtime::paramCount()));
-  for (int i = 1; i <= runtime::paramCount(); ++i) testsFilters->insert(runtime::paramStr(i));
+  for (int i = 1; i <= runtime::paramCount(); ++i) testsFilters->insert(runtime::cmdLine[i]);
   detail::configureSelection(readSettings());
 }
 

@@ -44,10 +44,9 @@ void FilterSet::reserve(std::size_t count) {
   filters_.reserve(count);
 }
 
-void FilterSet::insert(std::string filter) {
-  const auto [inserted, isNew] = filters_.insert(std::move(filter));
-  if (!isNew) return;
-  const std::string_view text = *inserted;
+void FilterSet::insert(std::string_view filter) {
+  if (!filters_.insert(filter)) return;
+  const std::string_view text = filter;
   const auto cutPattern = [](std::string_view pattern) {
     const std::size_t star = pattern.find('*');
     if (star == std::string_view::npos) return Pattern{std::string(pattern), {}, false};

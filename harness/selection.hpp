@@ -14,6 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "harness/text_table.hpp"
+
 namespace unittest {
 
 /// Whether `pattern` matches `name`: the empty pattern matches everything,
@@ -58,15 +60,16 @@ class FilterSet {
   FilterSet(const std::unordered_set<std::string>& filters);  // NOLINT(google-explicit-constructor)
 
   /// Adds `filter`; equal filters collapse into one.
-  void insert(std::string filter);
+  void insert(std::string_view filter);
   /// Makes room for `count` filters.
   void reserve(std::size_t count);
 
   [[nodiscard]] bool empty() const noexcept { return filters_.empty(); }
   [[nodiscard]] std::size_t size() const noexcept { return filters_.size(); }
   [[nodiscard]] bool contains(std::string_view filter) const { return filters_.contains(filter); }
-  [[nodiscard]] TextSet::const_iterator begin() const noexcept { return filters_.begin(); }
-  [[nodiscard]] TextSet::const_iterator end() const noexcept { return filters_.end(); }
+  /// The filters, in the order they were added.
+  [[nodiscard]] auto begin() const noexcept { return filters_.begin(); }
+  [[nodiscard]] auto end() const noexcept { return filters_.end(); }
 
   /// Whether one of the filters selects the test; false for no filter.
   [[nodiscard]] bool selects(std::string_view suiteName, std::string_view testName) const;
@@ -85,7 +88,7 @@ class FilterSet {
     Pattern test;
   };
 
-  TextSet filters_;
+  TextTable filters_;
   bool selectsAll_ = false;
   TextSet testNames_;  ///< a test of this name in any suite, from "::name"
   TextSet suites_;     ///< every test of this suite
