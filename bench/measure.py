@@ -512,6 +512,16 @@ def fixed_data(program):
     return sum(sizes.get(name, 0) for name in DATA_SECTIONS)
 
 
+def object_data(program):
+    """The fixed data of a program's own translation units, as compiled: every
+    .rodata* and .data* section of its object files. Exact, where the linked
+    program's sections also hold the alignment padding that the linker puts
+    between the parts it joins (up to 32 bytes here and there)."""
+    objects = (program.parent / "CMakeFiles" / f"{program.name}.dir").rglob("*.o")
+    return sum(size for obj in objects for name, size in section_sizes(obj).items()
+               if name.startswith((".rodata", ".data")))
+
+
 # 7. Generated programs: tests of 10 checks at scale.
 SCALE_CHECKS = 10
 
@@ -566,21 +576,27 @@ def bench_relocations(release, directory, harnesses, results):
         small, large = (built[f"{harness}_relocations_{c}"][0] for c in (1000, 2000))
         counts = [relocation_count(small), relocation_count(large)]
         sizes = [fixed_data(small), fixed_data(large)]
+        compiled = [object_data(small), object_data(large)]
         relocations = (counts[1] - counts[0]) / 1000
-        data = (sizes[1] - sizes[0]) / 1000
+        data = (compiled[1] - compiled[0]) / 1000
+        linked = (sizes[1] - sizes[0]) / 1000
         per_check[harness] = (relocations, data)
         results.add("relocations", "per added check", harness, "relocations", relocations,
                     "relocations")
         results.add("relocations", "per added check", harness, "fixed data", data, "bytes")
-        rows.append([HARNESS_NAMES[harness], *counts, fmt(relocations), *sizes, fmt(data)])
+        results.add("relocations", "per added check", harness, "fixed data, linked", linked,
+                    "bytes")
+        rows.append([HARNESS_NAMES[harness], *counts, fmt(relocations), *compiled, fmt(data),
+                     fmt(linked)])
     results.goal("relocations per added check (ours)", per_check["ours"][0], 0)
     if "doctest" in per_check:
         results.goal("fixed data per check, ours/doctest",
                      ratio(per_check["ours"][1], per_check["doctest"][1]), 1.0)
-    table("7. Relocations and fixed data (Release; programs of 1000 and 2000 checks, "
-          f"data = {' + '.join(DATA_SECTIONS)} in bytes)",
+    table("7. Relocations and fixed data (Release; programs of 1000 and 2000 checks; data = the "
+          ".rodata* and .data* sections of their translation units, in bytes; linked = "
+          f"{' + '.join(DATA_SECTIONS)} of the programs, padding included)",
           ["harness", "relocs 1000", "relocs 2000", "relocs/check", "data 1000", "data 2000",
-           "data/check"], rows)
+           "data/check", "linked/check"], rows)
 
 
 def bench_scale(debug, release, directory, harnesses, args, results):
