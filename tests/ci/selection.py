@@ -119,6 +119,12 @@ def check_exact_filters(problems):
     if (ran(out, {"ci"}), err, status) != (["ci::passes"], "Error: no test is named ci::nothing\n",
                                            1):
         problems.append(f"an exact filter that names no test: {status} {err!r}")
+    # Filters that name no test are told in the order they were given.
+    absent = [f"ci::absent {i}" for i in (3, 1, 2, 0)]
+    out, err, status = run(absent + ["ci::passes"], {"ZUTTEST_EXACT_FILTERS": ""})
+    told = "".join(f"Error: no test is named {name}\n" for name in absent)
+    if (ran(out, {"ci"}), err, status) != (["ci::passes"], told, 1):
+        problems.append(f"exact filters that name no test, in order: {status} {err!r}")
 
 
 def main():
