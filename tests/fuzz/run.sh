@@ -28,9 +28,12 @@ done
 rm -f "$out/libruntime.a"
 ar rcs "$out/libruntime.a" "${objects[@]}"
 
-# The filter set, which the selection target checks beside matchFilter.
-"$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c harness/selection.cpp -o "$out/obj/selection.o"
-ar rcs "$out/libruntime.a" "$out/obj/selection.o"
+# The filter set and its table of texts, which the selection target checks
+# beside matchFilter.
+for module in selection text_table; do
+  "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "harness/$module.cpp" -o "$out/obj/$module.o"
+  ar rcs "$out/libruntime.a" "$out/obj/$module.o"
+done
 
 for target in "${targets[@]}"; do
   "$cxx" "${flags[@]}" -fsanitize=fuzzer "tests/fuzz/${target}_fuzz.cpp" "$out/libruntime.a" \
