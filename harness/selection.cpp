@@ -44,9 +44,8 @@ void FilterSet::reserve(std::size_t count) {
   filters_.reserve(count);
 }
 
-void FilterSet::insert(std::string_view filter) {
-  if (!filters_.insert(filter)) return;
-  const std::string_view text = filter;
+void FilterSet::insert(std::string_view text) {
+  if (!filters_.insert(text)) return;
   const auto cutPattern = [](std::string_view pattern) {
     const std::size_t star = pattern.find('*');
     if (star == std::string_view::npos) return Pattern{std::string(pattern), {}, false};

@@ -59,8 +59,8 @@ class FilterSet {
   // Implicit, so that a set of texts can be assigned as the filters.
   FilterSet(const std::unordered_set<std::string>& filters);  // NOLINT(google-explicit-constructor)
 
-  /// Adds `filter`; equal filters collapse into one.
-  void insert(std::string_view filter);
+  /// Adds the filter `text`; equal filters collapse into one.
+  void insert(std::string_view text);
   /// Makes room for `count` filters.
   void reserve(std::size_t count);
 

@@ -43,16 +43,8 @@ TextTable::TextTable(const TextTable& other) {
 }
 
 // The views stay valid: the blocks move, not the texts in them.
-TextTable::TextTable(TextTable&& other) noexcept
-    : texts_(std::move(other.texts_)),
-      hashes_(std::move(other.hashes_)),
-      slots_(std::move(other.slots_)),
-      blocks_(std::move(other.blocks_)),
-      blockRoom_(std::exchange(other.blockRoom_, 0)),
-      blockEnd_(std::exchange(other.blockEnd_, nullptr)) {
-  other.texts_.clear();
-  other.hashes_.clear();
-  other.slots_.clear();
+TextTable::TextTable(TextTable&& other) noexcept {
+  *this = std::move(other);
 }
 
 TextTable& TextTable::operator=(const TextTable& other) {
@@ -122,8 +114,8 @@ std::string_view TextTable::keep(std::string_view text) {
     blockEnd_ = blocks_.back().get();
     blockRoom_ = size;
   }
-  char* const copy = std::copy(text.begin(), text.end(), blockEnd_) - text.size();
-  blockEnd_ += text.size();
+  char* const copy = blockEnd_;
+  blockEnd_ = std::copy(text.begin(), text.end(), copy);
   blockRoom_ -= text.size();
   return {copy, text.size()};
 }
