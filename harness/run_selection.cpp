@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "harness/run_state.hpp"
 #include "harness/selection.hpp"
@@ -75,6 +76,28 @@ bool everyExactFilterMatched() {
     all = false;
   }
   return all;
+}
+
+void tellEmptySelection() {
+  if (selection.selected > 0 || selection.exact || selection.listing || !testsFilters ||
+      testsFilters->empty())
+    return;
+  // One line a reader takes in: the first filters, each cut short.
+  constexpr std::size_t named = 10;
+  constexpr std::size_t longest = 100;
+  std::string line = "No test matches the filters";
+  std::size_t count = 0;
+  for (const std::string_view filter : *testsFilters) {
+    if (count++ == named) break;
+    line += " \"";
+    // Written as a listing writes a name, so that every byte shows.
+    addLineText(line, filter.substr(0, longest), '"');
+    line += filter.size() > longest ? "\"..." : "\"";
+  }
+  if (testsFilters->size() > named)
+    line += " and " + std::to_string(testsFilters->size() - named) + " more";
+  line += '\n';
+  runtime::writeError(line);
 }
 
 }  // namespace detail

@@ -92,10 +92,10 @@ TEST_F(RunState, SuiteEndIsAnnouncedWhenTheBodyRaises) {
 TEST(StartUp, AbortOnErrorFollowsTheVariablesExistence) {
   ::unsetenv("ZUTTEST_ABORT_ON_ERROR");
   unittest::startUp();
-  EXPECT_FALSE(unittest::abortOnError);
+  EXPECT_FALSE(unittest::runState.abortOnError);
   ::setenv("ZUTTEST_ABORT_ON_ERROR", "", 1);
   unittest::startUp();
-  EXPECT_TRUE(unittest::abortOnError);
+  EXPECT_TRUE(unittest::runState.abortOnError);
   ::unsetenv("ZUTTEST_ABORT_ON_ERROR");
   unittest::startUp();
 }
