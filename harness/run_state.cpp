@@ -144,9 +144,9 @@ bool refusedInsideTest(std::string_view what, std::string_view name) {
   std::string text(what);
   text += " \"";
   text += name;
-  text += "\" did not run: it is inside the test \"";
+  text += "\" did not run: tests and suites cannot run inside a test (\"";
   text += runningTest->name;
-  text += "\", and a test runs no test or suite of its own";
+  text += "\")";
   checkpoints.emplace_back(std::move(text));
   fail({}, nullptr);
   return true;

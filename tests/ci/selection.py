@@ -15,15 +15,16 @@ import golden
 PROGRAM = "fixtures/ci"
 LISTED = [
     "ci::passes", "ci::fails", "ci::throws", "ci::a*b::c", "ci::aXb::c",
-    "ci::line\\x0Abreak \\x5C end", 'ci::<xml & "quotes">',
-    "more::one", "more::two", "more::three", "more::four", "more::five", "more::six",
+    "ci::line\\x0Abreak \\x5C end", 'ci::<xml & "quotes">', "ci::not XML \uffff",
+    "ci::fails, then throws", "more::one", "more::two", "more::three", "more::four", "more::five", "more::six",
 ]
-FAILING = {"ci::fails", "ci::throws", "ci::aXb::c", 'ci::<xml & "quotes">'}
+FAILING = {"ci::fails", "ci::throws", "ci::aXb::c", 'ci::<xml & "quotes">', "ci::not XML \uffff",
+           "ci::fails, then throws"}
 
 # Filters -> what the listing prints, in run order.
 LISTINGS = [
     ([], LISTED),
-    (["more::*"], LISTED[7:]),
+    (["more::*"], LISTED[9:]),
     (["a*b::c"], ["ci::a*b::c"]),
     (["ci::a*b::c"], ["ci::a*b::c", "ci::aXb::c"]),
     (["nothing"], []),
