@@ -169,8 +169,8 @@ std::string junitReportName(std::string_view programName,
   std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
   for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
   char tail[24];
-  const int length = std::snprintf(tail, sizeof tail, "-%016llx",
-                                   static_cast<unsigned long long>(hash));
+  const int length =
+      std::snprintf(tail, sizeof tail, "-%016llx", static_cast<unsigned long long>(hash));
   name.resize(longest - static_cast<std::size_t>(length));
   name.append(tail, static_cast<std::size_t>(length));
   return name;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string_view>
 
-
 namespace unittest {
 
 namespace {
