@@ -1,5 +1,5 @@
-// The selection of one run: the filters asked for each test, the shard,
-// the listing and the exact filters.
+#include "harness/run_selection.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>

@@ -16,6 +16,7 @@
 
 #include "harness/failure.hpp"  // IWYU pragma: export
 #include "harness/reporter.hpp"
+#include "harness/run_selection.hpp"  // IWYU pragma: export
 #include "harness/selection.hpp"
 #include "harness/settings.hpp"
 #include "harness/test.hpp"  // IWYU pragma: export

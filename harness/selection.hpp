@@ -115,16 +115,11 @@ class FilterSet {
   std::vector<Starred> starred_;  ///< filters with a "*" in a pattern
 };
 
-/// Whether the test runs: no filter was given, or one of them selects it.
-[[nodiscard]] bool shouldRun(std::string_view suiteName, std::string_view testName);
-
 /// The line that a listing prints for a test, "suite::test": bytes that a
 /// line cannot carry (below 0x20, and 0x7F), the backslash, and in the
 /// suite name the colon, written as "\xHH". With `ZUTTEST_EXACT_FILTERS`
 /// set, a filter is such a line and selects the one test it names.
 [[nodiscard]] std::string listedName(std::string_view suiteName, std::string_view testName);
-
-struct Settings;
 
 namespace detail {
 /// Appends `byte` as "\xHH", the form that listed names and report texts
@@ -133,19 +128,6 @@ void addHexByte(std::string& out, unsigned char byte, std::string_view lead = "\
 /// Appends `text` for a line of its own: bytes below 0x20, 0x7F, the
 /// backslash and `alsoEscaped` as "\xHH".
 void addLineText(std::string& out, std::string_view text, char alsoEscaped);
-/// Takes the listing, exact-filter and shard settings for the run; touches
-/// the shard status file. Wrong shard variables end the process with status
-/// 1 after a line on standard error.
-void configureSelection(const Settings& settings);
-/// For a test that the filters select: whether this process runs it, that
-/// is, it falls in the shard and the run is no listing (which prints it).
-[[nodiscard]] bool runsHere(std::string_view suiteName, std::string_view testName);
-/// With exact filters: writes a line on standard error for each filter that
-/// named no test, and answers whether there was none.
-[[nodiscard]] bool everyExactFilterMatched();
-/// When filters were given (not exact ones) and selected no test, and the
-/// run is no listing: says so on standard error, naming them.
-void tellEmptySelection();
 }  // namespace detail
 
 }  // namespace unittest
