@@ -45,7 +45,6 @@ void fail(std::string_view stackTrace, const EscapedException* escaped) {
   checkpoints.clear();
 }
 
-
 }  // namespace detail
 
 }  // namespace unittest
