@@ -133,7 +133,7 @@ def valid_report(path, problems, row):
 def check_reports(build_dir, folder, problems):
     """A whole run of each fixture: the console unchanged, the report valid
     and saying the same."""
-    for program in ("fixtures/checks", "fixtures/ci", "options"):
+    for program in ("fixtures/checks", "fixtures/ci", "fixtures/threads", "options"):
         path = folder / (program.replace("/", "_") + ".xml")
         stdout, _, _ = run(program, build_dir, {"ZUTTEST_JUNIT_XML": str(path)})
         plain, _, _ = run(program, build_dir, {})
@@ -143,7 +143,12 @@ def check_reports(build_dir, folder, problems):
         # The console shows a name with a line break on two lines.
         if program == "fixtures/ci":
             continue
-        if root is not None and junit_results(root) != console_results(stdout):
+        reported, printed = (junit_results(root) if root is not None else []), console_results(stdout)
+        # A nested suite is a suite of its own in the report, after the one
+        # it runs in, whose later tests come first there.
+        if program == "fixtures/threads":
+            reported, printed = sorted(reported), sorted(printed)
+        if root is not None and reported != printed:
             problems.append(f"{program}: results differ:\n{junit_results(root)}\n"
                             f"{console_results(stdout)}")
 
