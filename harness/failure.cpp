@@ -1,7 +1,9 @@
 #include "harness/failure.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "harness/internal/running_test.hpp"
 #include "harness/run_state.hpp"
@@ -17,6 +19,20 @@ void reportFailure(std::string_view stackTrace) {
 }
 
 namespace detail {
+
+namespace {
+
+/// Ends the process at the first failure. The normal exit flushes what the
+/// reporters left buffered; but from any other thread than the one that
+/// runs the suites it would destroy the program's objects under that
+/// thread's feet, so another thread flushes the streams and ends at once.
+[[noreturn]] void endRun() {
+  if (suiteThread == std::thread::id() || suiteThread == std::this_thread::get_id()) std::exit(1);
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+}  // namespace
 
 void fail(std::string_view stackTrace, const EscapedException* escaped) {
   const Locked locked(runLock());
@@ -40,8 +56,7 @@ void fail(std::string_view stackTrace, const EscapedException* escaped) {
     checkpoints.clear();
     throw;
   }
-  // The normal exit flushes what the reporters left buffered.
-  if (runState.abortOnError) std::exit(1);
+  if (runState.abortOnError) endRun();
   checkpoints.clear();
 }
 

@@ -30,6 +30,7 @@ std::recursive_mutex& runLock() {
 
 std::unique_ptr<RunningTest> runningTest;
 Reporters* suiteReporters = nullptr;
+std::thread::id suiteThread;
 
 }  // namespace detail
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "harness/internal/running_test.hpp"
@@ -47,6 +48,7 @@ bool enterSuite(TextRange given) {
   runState.testSuiteName.assign(name);
   ensureInitialized();
   suiteReporters = &formatters;
+  suiteThread = std::this_thread::get_id();
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "harness/reporter.hpp"
@@ -30,12 +31,14 @@ struct RunningTest {
   Reporters* reporters;  ///< of the thread that runs it
 };
 
-// Under the lock, both.
+// Under the lock, all three.
 /// The running test; null between tests.
 extern std::unique_ptr<RunningTest> runningTest;
 /// The reporters of the thread that runs the suites: those of a failure
 /// outside any test, in a thread that has none of its own.
 extern Reporters* suiteReporters;
+/// The thread that runs the suites; none before the first suite.
+extern std::thread::id suiteThread;
 
 /// Calls `operation` on every reporter in turn, under the lock. A reporter
 /// must not register or remove reporters while it is being called.
