@@ -47,7 +47,7 @@ void fail(std::string_view stackTrace, const EscapedException* escaped) {
   }
   if (reporters == &formatters) ensureInitialized();
   const std::string trace(stackTrace);
-  const FailureReport report{checkpoints, trace, escaped, runState.abortOnError};
+  const FailureReport report{checkpoints, trace, escaped, runState.settings.abortOnError};
   try {
     announce(*reporters, [&](OutputFormatter& f) { f.failureReported(report); });
   } catch (...) {
@@ -56,7 +56,7 @@ void fail(std::string_view stackTrace, const EscapedException* escaped) {
     checkpoints.clear();
     throw;
   }
-  if (runState.abortOnError) endRun();
+  if (runState.settings.abortOnError) endRun();
   checkpoints.clear();
 }
 

@@ -12,9 +12,9 @@ struct Settings;
 [[nodiscard]] bool shouldRun(std::string_view suiteName, std::string_view testName);
 
 namespace detail {
-/// Takes the listing, exact-filter and shard settings for the run; touches
-/// the shard status file. Wrong shard variables end the process with status
-/// 1 after a line on standard error.
+/// Follows the listing, exact-filter and shard settings of `settings`,
+/// which outlive the run; touches the shard status file. Wrong shard variables end the process with
+/// status 1 after a line on standard error.
 void configureSelection(const Settings& settings);
 /// For a test that the filters select: whether this process runs it, that
 /// is, it falls in the shard and the run is no listing (which prints it).

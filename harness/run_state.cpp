@@ -42,20 +42,14 @@ using detail::runLock;
 void readRunSettings() {
   runState.settings = readSettings();
   runState.settingsRead = true;
-  runState.abortOnError = runState.settings.abortOnError;
-}
-
-const Settings& settings() {
-  if (!runState.settingsRead) readRunSettings();
-  return runState.settings;
 }
 
 void readFilters() {
   testsFilters.emplace();
   testsFilters->reserve(static_cast<std::size_t>(runtime::paramCount()) + 1);
   for (int i = 1; i <= runtime::paramCount(); ++i) testsFilters->insert(runtime::cmdLine[i]);
-  if (settings().bazelFilter) testsFilters->insert(*settings().bazelFilter);
-  detail::configureSelection(settings());
+  if (runState.settings.bazelFilter) testsFilters->insert(*runState.settings.bazelFilter);
+  detail::configureSelection(runState.settings);
 }
 
 /// The running program's name, as `runProgram` was given it, else its
@@ -71,7 +65,7 @@ std::string programName() {
 /// its own, so that processes run side by side never share one.
 std::string reportName(const std::string& program) {
   std::vector<std::string_view> named;
-  if (settings().exactFilters) {
+  if (runState.settings.exactFilters) {
     for (int i = 1; i <= runtime::paramCount(); ++i) named.emplace_back(runtime::cmdLine[i]);
   }
   return junitReportName(program, named);
@@ -102,9 +96,11 @@ void startUp() {
 
 void ensureInitialized() {
   const Locked locked(runLock());
+  // A program that did not start through `runProgram` reads them here.
+  if (!runState.settingsRead) readRunSettings();
   if (formatters.empty()) {
     const std::string program = programName();
-    formatters = defaultFormatters(settings(), program, reportName(program));
+    formatters = defaultFormatters(runState.settings, program, reportName(program));
   }
   if (!testsFilters) readFilters();
 }

@@ -36,11 +36,10 @@ extern thread_local std::optional<FilterSet> testsFilters;
 /// read it from test code only while no other thread reports.
 struct RunState {
   /// The environment's settings, read once: by `startUp`, or by the first
-  /// frame of a program that did not call it.
+  /// frame of a program that did not call it. `settings.abortOnError` ends
+  /// the process at the first failure.
   Settings settings;
   bool settingsRead = false;
-  /// End the process at the first failure (`ZUTTEST_ABORT_ON_ERROR` exists).
-  bool abortOnError = false;
   /// The name of the suite being run; kept after the outermost suite ends.
   std::string testSuiteName;
   /// The exit status: 0 until a test that ran fails, then 1.

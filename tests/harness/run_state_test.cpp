@@ -135,10 +135,10 @@ TEST_F(RunState, ReportersLearnTheEscapedExceptionAndHowTestsEnd) {
 TEST(StartUp, AbortOnErrorFollowsTheVariablesExistence) {
   ::unsetenv("ZUTTEST_ABORT_ON_ERROR");
   unittest::startUp();
-  EXPECT_FALSE(unittest::runState.abortOnError);
+  EXPECT_FALSE(unittest::runState.settings.abortOnError);
   ::setenv("ZUTTEST_ABORT_ON_ERROR", "", 1);
   unittest::startUp();
-  EXPECT_TRUE(unittest::runState.abortOnError);
+  EXPECT_TRUE(unittest::runState.settings.abortOnError);
   ::unsetenv("ZUTTEST_ABORT_ON_ERROR");
   unittest::startUp();
 }
