@@ -35,16 +35,22 @@ run_shards() {
     exit 1
   fi
   logs=$(bazel --batch --output_user_root="$work/root" info bazel-testlogs 2>/dev/null)
-  python3 - "$logs/sharded_test" "$expected" <<'PYTHON'
+  PYTHONPATH="$here/../support" python3 - "$logs/sharded_test" "$expected" <<'PYTHON'
 import pathlib
 import sys
 import xml.etree.ElementTree as ElementTree
+
+from junit_schema import schema_errors
 
 logs = pathlib.Path(sys.argv[1])
 expected = sys.argv[2].split(",")
 problems, union = [], []
 for index in range(3):
     report = logs / f"shard_{index + 1}_of_3" / "test.xml"
+    errors = schema_errors(report)
+    if errors:
+        problems.append(f"shard {index}: not valid against the schema: {errors}")
+        continue
     root = ElementTree.parse(report).getroot()
     names = [f"{case.get('classname')}::{case.get('name')}" for case in root.iter("testcase")]
     if root.get("name") != "sharded_test" or names != expected[index::3]:
