@@ -95,6 +95,8 @@ void startUp() {
 }
 
 void ensureInitialized() {
+  // Once this thread has both, there is nothing to do and nothing to lock.
+  if (!formatters.empty() && testsFilters) return;
   const Locked locked(runLock());
   // A program that did not start through `runProgram` reads them here.
   if (!runState.settingsRead) readRunSettings();

@@ -22,9 +22,8 @@ int suiteDepth = 0;
 
 /// Refuses a frame that would run inside the running test: a test or a
 /// suite there could not be listed, selected or counted, so the running
-/// test fails and says why instead.
+/// test fails and says why instead. The caller holds the lock.
 bool refusedInsideTest(std::string_view what, std::string_view name) {
-  const Locked locked(runLock());
   if (!runningTest) return false;
   std::string text(what);
   text += " \"";
@@ -41,8 +40,8 @@ bool refusedInsideTest(std::string_view what, std::string_view name) {
 
 bool enterSuite(TextRange given) {
   const std::string_view name(given.data(), given.size());
-  if (refusedInsideTest("The suite", name)) return false;
   const Locked locked(runLock());
+  if (refusedInsideTest("The suite", name)) return false;
   if (suiteDepth > 0) enclosingSuites.push_back(runState.testSuiteName);
   ++suiteDepth;
   runState.testSuiteName.assign(name);
@@ -54,6 +53,7 @@ bool enterSuite(TextRange given) {
 
 void announceSuiteStarted(TextRange name) {
   const std::string suiteName(name.data(), name.size());
+  const Locked locked(runLock());
   announce(formatters, [&](OutputFormatter& f) { f.suiteStarted(suiteName); });
 }
 
@@ -72,9 +72,11 @@ void announceSuiteEnded() {
 
 bool beginTest(TextRange given) {
   const std::string_view name(given.data(), given.size());
+  // Held once for the whole start: each test pays for one lock here and one
+  // at its end.
+  const Locked locked(runLock());
   ensureInitialized();
   if (refusedInsideTest("The test", name)) return false;
-  const Locked locked(runLock());
   if (!shouldRun(runState.testSuiteName, name) || !runsHere(runState.testSuiteName, name))
     return false;
   checkpoints.clear();

@@ -40,11 +40,10 @@ extern Reporters* suiteReporters;
 /// The thread that runs the suites; none before the first suite.
 extern std::thread::id suiteThread;
 
-/// Calls `operation` on every reporter in turn, under the lock. A reporter
-/// must not register or remove reporters while it is being called.
+/// Calls `operation` on every reporter in turn; the caller holds the lock.
+/// A reporter must not register or remove reporters while it is being called.
 template <class Operation>
 void announce(Reporters& reporters, Operation&& operation) {
-  const Locked locked(runLock());
   const std::size_t count = reporters.size();
   for (std::size_t i = 0; i < count; ++i) {
     runtime::chckNilDisp(reporters[i].get());
