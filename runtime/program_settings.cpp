@@ -1,0 +1,20 @@
+#include "runtime/program_settings.hpp"
+
+#include <cstring>
+
+namespace runtime {
+
+std::string relativeSourcePath(std::string_view file) {
+  if (file.starts_with("./")) file.remove_prefix(2);
+  const std::string_view source(options_source_root, std::strlen(options_source_root));
+  const std::string_view headers(options_headers_root, std::strlen(options_headers_root));
+  const bool inSource = !source.empty() && file.starts_with(source);
+  const bool inHeaders = !headers.empty() && file.starts_with(headers);
+  if (inHeaders && (!inSource || headers.size() > source.size())) {
+    return "options/" + std::string(file.substr(headers.size()));
+  }
+  if (inSource) return std::string(file.substr(source.size()));
+  return std::string(file);
+}
+
+}  // namespace runtime
