@@ -35,7 +35,8 @@ namespace runtime {
 
 /// `file` relative to the program's source folder (""), or to the folder
 /// of the libraries' headers ("options/"), whichever is the longer match;
-/// else as it is. A leading "./" is dropped.
+/// else as it is. A leading "./", or a folder joined to an absolute name,
+/// is dropped.
 [[nodiscard]] std::string relativeSourcePath(std::string_view file);
 
 }  // namespace runtime
