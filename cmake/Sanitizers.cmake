@@ -6,3 +6,10 @@ if(OPTIONS_SANITIZE)
   add_compile_options(${sanitize_flags})
   add_link_options(${sanitize_flags})
 endif()
+
+# OPTIONS_FUZZ: libFuzzer's coverage instrumentation on everything (Clang),
+# so that the fuzz targets (tests/fuzz) drive the libraries as they ship.
+option(OPTIONS_FUZZ "Build the libFuzzer targets (Clang), with coverage on every library" OFF)
+if(OPTIONS_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
