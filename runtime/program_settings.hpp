@@ -33,10 +33,14 @@ extern "C" [[gnu::weak]] const std::size_t options_call_depth_limit = OPTIONS_CA
 
 namespace runtime {
 
-/// `file` relative to the program's source folder (""), or to the folder
+/// `file` relative to the folder `source` (""), or to the folder `headers`
 /// of the libraries' headers ("options/"), whichever is the longer match;
-/// else as it is. A leading "./", or a folder joined to an absolute name,
-/// is dropped.
+/// else as it is. Each folder ends in "/"; an empty one matches nothing. A
+/// leading "./", or a folder joined to an absolute name, is dropped.
+[[nodiscard]] std::string relativeSourcePath(std::string_view file, std::string_view source,
+                                             std::string_view headers);
+
+/// The same with the program's own folders.
 [[nodiscard]] std::string relativeSourcePath(std::string_view file);
 
 }  // namespace runtime
