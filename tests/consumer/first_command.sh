@@ -22,7 +22,7 @@ case $1 in
     [[ -z $noise ]] || { echo "configure printed more than CMake's own lines:"; echo "$noise"; exit 1; }
     ;;
   build)
-    cmake --build build >build.out 2>&1 || { cat build.out; exit 1; }
+    cmake --build build -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" >build.out 2>&1 || { cat build.out; exit 1; }
     build/options >/dev/null || { echo "build/options failed"; exit 1; }
     compiled=$(python3 -c 'import json, sys
 for entry in json.load(open(sys.argv[1])): print(entry["file"])' build/compile_commands.json)
