@@ -66,10 +66,21 @@ function(options_source_root_definitions out source headers)
   set(${out} ${definitions} PARENT_SCOPE)
 endfunction()
 
+# A depth limit that the runtime can keep: a whole number from 128 (a trace
+# shows up to 128 frames) to 100000, or nothing.
+function(options_check_depth_limit limit)
+  if(NOT limit STREQUAL "" AND (NOT limit MATCHES "^[0-9]+$" OR limit LESS 128
+                               OR limit GREATER 100000))
+    message(FATAL_ERROR "OPTIONS_CALL_DEPTH_LIMIT is ${limit}: a whole number from 128 to "
+      "100000 is needed")
+  endif()
+endfunction()
+
 # The call depth limit of a test program's debug build: the target's
 # property OPTIONS_CALL_DEPTH_LIMIT, else `default` (may be empty: then the
 # runtime's own).
 function(options_depth_limit_definition out default)
+  options_check_depth_limit("${default}")
   set(property "$<TARGET_PROPERTY:OPTIONS_CALL_DEPTH_LIMIT>")
   set(limit "$<IF:$<BOOL:${property}>,${property},${default}>")
   set(${out} "$<$<BOOL:${limit}>:OPTIONS_CALL_DEPTH_LIMIT=${limit}>" PARENT_SCOPE)
