@@ -2,8 +2,9 @@
 instrumentation only on the debug test programs, in the flags of the
 consumer's compiler; on test programs nothing else of ours but the source
 folders for positions and traces and a depth limit asked for; on the
-ordinary programs and the plain library no flag of ours at all; no linker
-chosen but the consumer's own; no library of ours in the ordinary programs.
+ordinary programs and the plain library no flag of ours at all; nothing of
+ours compiled but the libraries; no linker chosen but the consumer's own;
+no library of ours in the ordinary programs.
 
     check_lines.py <build folder> <GNU|Clang> <Debug|Release> <consumer's -fuse-ld count>
 """
@@ -14,6 +15,9 @@ import subprocess
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
+REPOSITORY = HERE.parent.parent
+# What an including project builds of ours: the libraries alone.
+LIBRARIES = ["runtime", "harness", "optional"]
 # own_check opts out of the frame chain.
 TEST_PROGRAMS = {"consumer_tests.cpp", "deep_recursion.cpp"}
 HARNESS_USERS = TEST_PROGRAMS | {"own_check.cpp"}
@@ -35,6 +39,10 @@ def compile_problems(build, compiler, config):
     for entry in entries:
         words = shlex.split(entry["command"])
         name = pathlib.Path(entry["file"]).name
+        source = pathlib.Path(entry["file"]).resolve()
+        if source.parent != HERE and REPOSITORY in source.parents and not any(
+                REPOSITORY / folder in source.parents for folder in LIBRARIES):
+            yield f"the consumer's build compiles {source.relative_to(REPOSITORY)}"
         found = sorted(w.split("=")[0] for w in words if w.startswith("-finstrument-functions"))
         wanted = INSTRUMENTATION[compiler] if config == "Debug" and name in TEST_PROGRAMS else []
         if found != sorted(wanted):
