@@ -19,13 +19,14 @@ install(TARGETS options_optional options_runtime options_harness options_frame_c
   EXPORT optionsTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # The include spellings stay "optional/options.hpp" and so on, under a folder
-# of the package's own name. The runtime's internals are left out: no
-# installed header includes them.
+# of the package's own name. The runtime's and the harness's internals are
+# left out: no installed header includes them.
 foreach(module optional harness runtime)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${module}/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/options/${module}
     FILES_MATCHING PATTERN "*.hpp"
-    REGEX "/(capture|fatal|fixed_text|frames|namer|names|symbolizer|thrown)\\.hpp$" EXCLUDE)
+    REGEX "/(capture|fatal|fixed_text|frames|namer|names|symbolizer|thrown)\\.hpp$" EXCLUDE
+    PATTERN "internal" EXCLUDE)
 endforeach()
 
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/options)
@@ -38,3 +39,5 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/optionsConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/optionsConfig.cmake
   ${PROJECT_BINARY_DIR}/optionsConfigVersion.cmake ${CMAKE_CURRENT_LIST_DIR}/optionsUsage.cmake
   ${CMAKE_CURRENT_LIST_DIR}/OptionsDiscoverTests.cmake DESTINATION ${config_dir})
+# The licence, with the notice of what the runtime's archive holds of others.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

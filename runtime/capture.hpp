@@ -33,7 +33,7 @@ inline constexpr std::size_t rawOuterCapacity = 256;
 inline constexpr std::size_t rawHeaderWords = 4;
 /// The words a capture into a fixed buffer needs at most.
 inline constexpr std::size_t rawTraceCapacity =
-    rawHeaderWords + 2 * (callDepthLimit + 1) + rawInnerCapacity + rawOuterCapacity;
+    rawHeaderWords + 2 * (maxCallDepthLimit + 1) + rawInnerCapacity + rawOuterCapacity;
 
 /// Reads a raw trace.
 class RawTraceView {

@@ -14,6 +14,7 @@
 #include "runtime/cmdline.hpp"
 #include "runtime/fixed_text.hpp"
 #include "runtime/names.hpp"
+#include "runtime/program_settings.hpp"
 
 #if defined(OPTIONS_HAVE_BACKTRACE)
 #include <backtrace.h>
@@ -68,12 +69,6 @@ std::string readableName(const char* symbol) {
   FixedText name(buffer.data(), buffer.size());
   writeRoutineName(name, full);
   return std::string(name.view());
-}
-
-std::string withoutDotSlash(const char* file) {
-  std::string_view name(file);
-  if (name.starts_with("./")) name.remove_prefix(2);
-  return std::string(name);
 }
 
 /// The file name of the module that holds `address`, and its symbol there.
@@ -188,7 +183,7 @@ std::vector<Place> placesAt(std::uintptr_t address) {
       [](void* data, std::uintptr_t, const char* file, int line, const char* function) {
         if (file == nullptr && function == nullptr) return 0;
         static_cast<std::vector<Place>*>(data)->push_back(
-            {readableName(function), file != nullptr ? withoutDotSlash(file) : std::string(),
+            {readableName(function), file != nullptr ? relativeSourcePath(file) : std::string(),
              line});
         return 0;
       },
