@@ -31,7 +31,7 @@ void failCheck(CheckRecord record, const char* text, const char* file, const voi
   const std::string_view condition = text;
   checkpoint(positionText(file, record.line(), record.column()) +
              ": Check failed: " + std::string(condition));
-  const bool compares = record.form() == Form::equal || record.form() == Form::notEqual;
+  const bool compares = isComparison(record.form());
   if (operandValue == nullptr) {
     reportFailure();
     return;

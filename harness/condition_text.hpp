@@ -1,5 +1,5 @@
 // The compile-time analysis of a check's condition text: its form (a
-// comparison with `==` or `!=`, a negation, or anything else) and the texts
+// comparison, a negation, or anything else) and the texts
 // of its operands, each marked when it is a literal, which gets no line of
 // its own in a failure.
 #pragma once
@@ -68,8 +68,22 @@ struct TextRange {
   }
 };
 
-/// The four forms of a condition.
-enum class Form : std::uint8_t { plain, equal, notEqual, negation };
+/// The forms of a condition.
+enum class Form : std::uint8_t {
+  plain,
+  equal,
+  notEqual,
+  negation,
+  less,
+  lessEqual,
+  greater,
+  greaterEqual
+};
+
+/// Whether a condition of `form` has two operands.
+constexpr bool isComparison(Form form) noexcept {
+  return form == Form::equal || form == Form::notEqual || form >= Form::less;
+}
 
 struct OperandText {
   TextRange text;
@@ -183,11 +197,13 @@ constexpr bool isLiteral(TextRange text) noexcept {
   return isNumberLiteral(text) || isTextLiteral(text);
 }
 
-/// The position of the first `==` or `!=` outside brackets and quotes, and
-/// its form; `plain` when there is none.
+/// The position of the top-level comparison and its form; `plain` when
+/// there is none, or when an operator that binds more loosely (`&&`, `||`,
+/// `?:`, `&`, `|`, `^`) makes the whole condition something else.
 struct TopLevelComparison {
   std::size_t at = TextRange::npos;
   Form form = Form::plain;
+  std::size_t length = 2;
 };
 
 /// The length of the token at the start of `text` that hides an `=` or a
@@ -206,7 +222,41 @@ constexpr std::size_t opaqueTokenLength(TextRange text) noexcept {
   return i;
 }
 
-constexpr TopLevelComparison findComparison(TextRange text) noexcept {
+/// The operators found at the top level of a condition text.
+struct TopLevelOperators {
+  TopLevelComparison equality;
+  TopLevelComparison relational;
+  int relationalCount = 0;
+  bool looser = false;
+};
+
+/// The relational operator (`<`, `<=`, `>`, `>=`) at `at`, or `plain` for a
+/// shift, `<=>`, `->` or any other byte.
+constexpr TopLevelComparison relationalAt(TextRange text, std::size_t at) noexcept {
+  const char c = text[at];
+  if (c != '<' && c != '>') return {};
+  const char before = at > 0 ? text[at - 1] : '\0';
+  const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+  if (next == c || before == c || (c == '>' && before == '-') || (c == '>' && before == '='))
+    return {};
+  if (next == '=') {
+    if (c == '<' && at + 2 < text.size() && text[at + 2] == '>') return {};
+    return {at, c == '<' ? Form::lessEqual : Form::greaterEqual, 2};
+  }
+  return {at, c == '<' ? Form::less : Form::greater, 1};
+}
+
+/// Whether the `&` at `at` is binary: it follows an operand, not an operator.
+constexpr bool isBinaryAmpersand(TextRange text, std::size_t at) noexcept {
+  std::size_t i = at;
+  while (i > 0 && isSpace(text[i - 1])) --i;
+  if (i == 0) return false;
+  const char before = text[i - 1];
+  return isWordChar(before) || before == ')' || before == ']' || before == '"' || before == '\'';
+}
+
+constexpr TopLevelOperators findOperators(TextRange text) noexcept {
+  TopLevelOperators found;
   int depth = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -222,13 +272,38 @@ constexpr TopLevelComparison findComparison(TextRange text) noexcept {
       ++depth;
     } else if (c == ')' || c == ']' || c == '}') {
       --depth;
-    } else if (depth == 0 && i + 1 < text.size() && text[i + 1] == '=' &&
+    } else if (depth != 0) {
+      continue;
+    } else if (c == '?' || c == '|' || c == '^' || (c == '&' && isBinaryAmpersand(text, i))) {
+      found.looser = true;
+    } else if (i + 1 < text.size() && text[i + 1] == '=' &&
                (i + 2 == text.size() || text[i + 2] != '=')) {
       const bool afterOperator = i > 0 && TextRange("=!<>").find(text[i - 1]) != TextRange::npos;
-      if (c == '=' && !afterOperator) return {i, Form::equal};
-      if (c == '!') return {i, Form::notEqual};
+      if (found.equality.form == Form::plain) {
+        if (c == '=' && !afterOperator) found.equality = {i, Form::equal};
+        if (c == '!') found.equality = {i, Form::notEqual};
+      }
+    }
+    if (depth == 0 && (c == '<' || c == '>')) {
+      const TopLevelComparison relational = relationalAt(text, i);
+      if (relational.form != Form::plain) {
+        ++found.relationalCount;
+        if (found.equality.form == Form::plain) found.relational = relational;
+        i += relational.length - 1;
+      }
     }
   }
+  return found;
+}
+
+/// The comparison that splits the condition: the first `==` or `!=`, else
+/// the one relational operator. Several relational operators leave the
+/// text unsplit: the `<` and `>` of template arguments look the same.
+constexpr TopLevelComparison findComparison(TextRange text) noexcept {
+  const TopLevelOperators found = findOperators(text);
+  if (found.looser) return {};
+  if (found.equality.form != Form::plain) return found.equality;
+  if (found.relationalCount == 1) return found.relational;
   return {};
 }
 
@@ -251,10 +326,11 @@ constexpr CheckTexts splitCondition(TextRange condition) {
   const TopLevelComparison comparison = findComparison(text);
   if (comparison.form != Form::plain) {
     return {condition, comparison.form, operand(text.substr(0, comparison.at)),
-            operand(text.substr(comparison.at + 2))};
+            operand(text.substr(comparison.at + comparison.length))};
   }
   const TextRange negated = negatedOperand(text);
-  if (!negated.empty()) return {condition, Form::negation, operand(negated), {}};
+  if (!negated.empty() && !findOperators(negated).looser)
+    return {condition, Form::negation, operand(negated), {}};
   return {condition, Form::plain, {}, {}};
 }
 
