@@ -215,33 +215,27 @@ struct Operand {
   using Result = Comparison<L, R>;
 
   template <class R>
-  [[gnu::always_inline, gnu::artificial]] friend constexpr auto operator==(Operand&& left,
-                                                                           R&& right) -> Result<R>
+  [[gnu::always_inline]] friend constexpr auto operator==(Operand&& left, R&& right) -> Result<R>
   requires Foreign<R> && requires { declared<Value>() == declared<R>(); }
   { return {left.value, right, truthOf(left.value == static_cast<R&&>(right))}; }
   template <class R>
-  [[gnu::always_inline, gnu::artificial]] friend constexpr auto operator!=(Operand&& left,
-                                                                           R&& right) -> Result<R>
+  [[gnu::always_inline]] friend constexpr auto operator!=(Operand&& left, R&& right) -> Result<R>
   requires Foreign<R> && requires { notEqual(declared<Value>(), declared<R>()); }
   { return {left.value, right, notEqual(left.value, static_cast<R&&>(right))}; }
   template <class R>
-  [[gnu::always_inline, gnu::artificial]] friend constexpr auto operator<(Operand&& left, R&& right)
-      -> Result<R>
+  [[gnu::always_inline]] friend constexpr auto operator<(Operand&& left, R&& right) -> Result<R>
   requires Foreign<R> && requires { declared<Value>() < declared<R>(); }
   { return {left.value, right, truthOf(left.value < static_cast<R&&>(right))}; }
   template <class R>
-  [[gnu::always_inline, gnu::artificial]] friend constexpr auto operator<=(Operand&& left,
-                                                                           R&& right) -> Result<R>
+  [[gnu::always_inline]] friend constexpr auto operator<=(Operand&& left, R&& right) -> Result<R>
   requires Foreign<R> && requires { declared<Value>() <= declared<R>(); }
   { return {left.value, right, truthOf(left.value <= static_cast<R&&>(right))}; }
   template <class R>
-  [[gnu::always_inline, gnu::artificial]] friend constexpr auto operator>(Operand&& left, R&& right)
-      -> Result<R>
+  [[gnu::always_inline]] friend constexpr auto operator>(Operand&& left, R&& right) -> Result<R>
   requires Foreign<R> && requires { declared<Value>() > declared<R>(); }
   { return {left.value, right, truthOf(left.value > static_cast<R&&>(right))}; }
   template <class R>
-  [[gnu::always_inline, gnu::artificial]] friend constexpr auto operator>=(Operand&& left,
-                                                                           R&& right) -> Result<R>
+  [[gnu::always_inline]] friend constexpr auto operator>=(Operand&& left, R&& right) -> Result<R>
   requires Foreign<R> && requires { declared<Value>() >= declared<R>(); }
   { return {left.value, right, truthOf(left.value >= static_cast<R&&>(right))}; }
 
@@ -281,8 +275,8 @@ struct Operand {
 /// The start of a decomposition: `Decomposer{} <= a == b`.
 struct Decomposer {
   template <class L>
-  [[gnu::always_inline, gnu::artificial]] friend constexpr Operand<L&&> operator<=(
-      Decomposer&& /*start*/, L&& value) noexcept {
+  [[gnu::always_inline]] friend constexpr Operand<L&&> operator<=(Decomposer&& /*start*/,
+                                                                  L&& value) noexcept {
     return {static_cast<L&&>(value)};
   }
 };
