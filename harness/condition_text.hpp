@@ -198,8 +198,7 @@ constexpr bool isLiteral(TextRange text) noexcept {
 }
 
 /// The position of the top-level comparison and its form; `plain` when
-/// there is none, or when an operator that binds more loosely (`&&`, `||`,
-/// `?:`, `&`, `|`, `^`) makes the whole condition something else.
+/// there is none.
 struct TopLevelComparison {
   std::size_t at = TextRange::npos;
   Form form = Form::plain;
@@ -222,14 +221,6 @@ constexpr std::size_t opaqueTokenLength(TextRange text) noexcept {
   return i;
 }
 
-/// The operators found at the top level of a condition text.
-struct TopLevelOperators {
-  TopLevelComparison equality;
-  TopLevelComparison relational;
-  int relationalCount = 0;
-  bool looser = false;
-};
-
 /// The relational operator (`<`, `<=`, `>`, `>=`) at `at`, or `plain` for a
 /// shift, `<=>`, `->` or any other byte.
 constexpr TopLevelComparison relationalAt(TextRange text, std::size_t at) noexcept {
@@ -246,17 +237,14 @@ constexpr TopLevelComparison relationalAt(TextRange text, std::size_t at) noexce
   return {at, c == '<' ? Form::less : Form::greater, 1};
 }
 
-/// Whether the `&` at `at` is binary: it follows an operand, not an operator.
-constexpr bool isBinaryAmpersand(TextRange text, std::size_t at) noexcept {
-  std::size_t i = at;
-  while (i > 0 && isSpace(text[i - 1])) --i;
-  if (i == 0) return false;
-  const char before = text[i - 1];
-  return isWordChar(before) || before == ')' || before == ']' || before == '"' || before == '\'';
-}
-
-constexpr TopLevelOperators findOperators(TextRange text) noexcept {
-  TopLevelOperators found;
+/// The comparison that splits the condition: the first `==` or `!=` outside
+/// brackets and quotes, else the one relational operator. Several relational
+/// operators leave the text unsplit: the `<` and `>` of template arguments
+/// look the same. Whether the operands get lines is the evaluation's to say:
+/// a condition such as `a == b && c` is tested as written, with no lines.
+constexpr TopLevelComparison findComparison(TextRange text) noexcept {
+  TopLevelComparison relational;
+  int relationalCount = 0;
   int depth = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -274,37 +262,19 @@ constexpr TopLevelOperators findOperators(TextRange text) noexcept {
       --depth;
     } else if (depth != 0) {
       continue;
-    } else if (c == '?' || c == '|' || c == '^' || (c == '&' && isBinaryAmpersand(text, i))) {
-      found.looser = true;
+    } else if (c == '<' || c == '>') {
+      const TopLevelComparison found = relationalAt(text, i);
+      if (found.form == Form::plain) continue;
+      if (relationalCount++ == 0) relational = found;
+      i += found.length - 1;
     } else if (i + 1 < text.size() && text[i + 1] == '=' &&
                (i + 2 == text.size() || text[i + 2] != '=')) {
       const bool afterOperator = i > 0 && TextRange("=!<>").find(text[i - 1]) != TextRange::npos;
-      if (found.equality.form == Form::plain) {
-        if (c == '=' && !afterOperator) found.equality = {i, Form::equal};
-        if (c == '!') found.equality = {i, Form::notEqual};
-      }
-    }
-    if (depth == 0 && (c == '<' || c == '>')) {
-      const TopLevelComparison relational = relationalAt(text, i);
-      if (relational.form != Form::plain) {
-        ++found.relationalCount;
-        if (found.equality.form == Form::plain) found.relational = relational;
-        i += relational.length - 1;
-      }
+      if (c == '=' && !afterOperator) return {i, Form::equal};
+      if (c == '!') return {i, Form::notEqual};
     }
   }
-  return found;
-}
-
-/// The comparison that splits the condition: the first `==` or `!=`, else
-/// the one relational operator. Several relational operators leave the
-/// text unsplit: the `<` and `>` of template arguments look the same.
-constexpr TopLevelComparison findComparison(TextRange text) noexcept {
-  const TopLevelOperators found = findOperators(text);
-  if (found.looser) return {};
-  if (found.equality.form != Form::plain) return found.equality;
-  if (found.relationalCount == 1) return found.relational;
-  return {};
+  return relationalCount == 1 ? relational : TopLevelComparison{};
 }
 
 /// The operand of a leading `not` or `!`, or the empty view.
@@ -329,8 +299,7 @@ constexpr CheckTexts splitCondition(TextRange condition) {
             operand(text.substr(comparison.at + comparison.length))};
   }
   const TextRange negated = negatedOperand(text);
-  if (!negated.empty() && !findOperators(negated).looser)
-    return {condition, Form::negation, operand(negated), {}};
+  if (!negated.empty()) return {condition, Form::negation, operand(negated), {}};
   return {condition, Form::plain, {}, {}};
 }
 

@@ -147,11 +147,12 @@ template <class T>
 using Passed = std::conditional_t<std::is_scalar_v<std::remove_cvref_t<T>>, std::remove_cvref_t<T>,
                                   const std::remove_cvref_t<T>&>;
 
-/// A comparison whose two operands have been evaluated.
+/// A comparison whose two operands have been evaluated. It refers to them:
+/// where it does not escape, an optimised build keeps no reference.
 template <class L, class R>
 struct Comparison {
-  Passed<L> left;
-  Passed<R> right;
+  const std::remove_cvref_t<L>& left;
+  const std::remove_cvref_t<R>& right;
   bool holds;
 
   explicit constexpr operator bool() const noexcept { return holds; }
@@ -215,29 +216,29 @@ struct Operand {
   using Result = Comparison<L, R>;
 
   template <class R>
-  [[gnu::always_inline]] friend constexpr auto operator==(Operand&& left, R&& right) -> Result<R>
+  friend constexpr auto operator==(Operand&& left, R&& right) -> Result<R>
   requires Foreign<R> && requires { declared<Value>() == declared<R>(); }
-  { return {left.value, right, truthOf(left.value == static_cast<R&&>(right))}; }
+  { return {left.value, right, static_cast<bool>(left.value == static_cast<R&&>(right))}; }
   template <class R>
-  [[gnu::always_inline]] friend constexpr auto operator!=(Operand&& left, R&& right) -> Result<R>
+  friend constexpr auto operator!=(Operand&& left, R&& right) -> Result<R>
   requires Foreign<R> && requires { notEqual(declared<Value>(), declared<R>()); }
   { return {left.value, right, notEqual(left.value, static_cast<R&&>(right))}; }
   template <class R>
-  [[gnu::always_inline]] friend constexpr auto operator<(Operand&& left, R&& right) -> Result<R>
+  friend constexpr auto operator<(Operand&& left, R&& right) -> Result<R>
   requires Foreign<R> && requires { declared<Value>() < declared<R>(); }
-  { return {left.value, right, truthOf(left.value < static_cast<R&&>(right))}; }
+  { return {left.value, right, static_cast<bool>(left.value < static_cast<R&&>(right))}; }
   template <class R>
-  [[gnu::always_inline]] friend constexpr auto operator<=(Operand&& left, R&& right) -> Result<R>
+  friend constexpr auto operator<=(Operand&& left, R&& right) -> Result<R>
   requires Foreign<R> && requires { declared<Value>() <= declared<R>(); }
-  { return {left.value, right, truthOf(left.value <= static_cast<R&&>(right))}; }
+  { return {left.value, right, static_cast<bool>(left.value <= static_cast<R&&>(right))}; }
   template <class R>
-  [[gnu::always_inline]] friend constexpr auto operator>(Operand&& left, R&& right) -> Result<R>
+  friend constexpr auto operator>(Operand&& left, R&& right) -> Result<R>
   requires Foreign<R> && requires { declared<Value>() > declared<R>(); }
-  { return {left.value, right, truthOf(left.value > static_cast<R&&>(right))}; }
+  { return {left.value, right, static_cast<bool>(left.value > static_cast<R&&>(right))}; }
   template <class R>
-  [[gnu::always_inline]] friend constexpr auto operator>=(Operand&& left, R&& right) -> Result<R>
+  friend constexpr auto operator>=(Operand&& left, R&& right) -> Result<R>
   requires Foreign<R> && requires { declared<Value>() >= declared<R>(); }
-  { return {left.value, right, truthOf(left.value >= static_cast<R&&>(right))}; }
+  { return {left.value, right, static_cast<bool>(left.value >= static_cast<R&&>(right))}; }
 
   // Operators that bind more loosely than a comparison take the condition
   // as written: `&&`, `||` and `?:` through the conversion, which keeps
@@ -275,8 +276,7 @@ struct Operand {
 /// The start of a decomposition: `Decomposer{} <= a == b`.
 struct Decomposer {
   template <class L>
-  [[gnu::always_inline]] friend constexpr Operand<L&&> operator<=(Decomposer&& /*start*/,
-                                                                  L&& value) noexcept {
+  friend constexpr Operand<L&&> operator<=(Decomposer&& /*start*/, L&& value) noexcept {
     return {static_cast<L&&>(value)};
   }
 };

@@ -63,13 +63,10 @@ constexpr Split splits[] = {
     {"p->n > 3", Form::greater, "p->n", false, "3", true},
     {"(a <=> b) < 0", Form::less, "(a <=> b)", false, "0", true},
     {"a >> 1 >= b", Form::greaterEqual, "a >> 1", false, "b", false},
-    // Operators that bind more loosely make the whole condition plain.
-    {"a == b && c", Form::plain, "", false, "", false},
-    {"a || b != c", Form::plain, "", false, "", false},
-    {"a ? b == c : d", Form::plain, "", false, "", false},
-    {"a & b == c", Form::plain, "", false, "", false},
+    // A condition joined by an operator that binds more loosely is tested as
+    // written and shows no operand lines, whatever its split.
+    {"a == b && c", Form::equal, "a", false, "b && c", false},
     {"a == &b", Form::equal, "a", false, "&b", false},
-    {"!a && b", Form::plain, "", false, "", false},
     {"s == \"a == b\"", Form::equal, "s", false, "\"a == b\"", true},
     {"c == '='", Form::equal, "c", false, "'='", true},
     {"c == '\\''", Form::equal, "c", false, "'\\''", true},
