@@ -43,6 +43,10 @@ void failCheck(CheckRecord record, const char* text, const char* file, const voi
   reportFailure();
 }
 
+void endRunningTest() {
+  throw EndTest{};
+}
+
 void failExpectation(const char* file, Place place, ExpectationFault fault) {
   const std::string_view what = fault == ExpectationFault::noException
                                     ? ": Expect Failed, no exception was thrown."
@@ -52,3 +56,11 @@ void failExpectation(const char* file, Place place, ExpectationFault fault) {
 }
 
 }  // namespace unittest::detail
+
+namespace unittest {
+
+void skip(detail::TextRange reason) {
+  throw detail::EndTest{true, std::string(reason.data(), reason.size())};
+}
+
+}  // namespace unittest

@@ -294,15 +294,22 @@ template <class L, class R>
   failCheck(record, text, file, &comparison, &Comparison<L, R>::operandText);
 }
 
-template <class L, class R>
+/// Ends the running test after a failed requirement: the test frame ends
+/// the test, FAILED, and the next one runs.
+[[noreturn]] void endRunningTest();
+
+// `endsTest`: a requirement, whose failure also ends the test.
+
+template <bool endsTest = false, class L, class R>
 inline void check(CheckRecord record, const char* text, const char* file,
                   const Comparison<L, R>& comparison) {
   if (comparison.holds) [[likely]]
     return;
   failComparison<L, R>(record, text, file, comparison.left, comparison.right);
+  if constexpr (endsTest) endRunningTest();
 }
 
-template <class L>
+template <bool endsTest = false, class L>
 inline void check(CheckRecord record, const char* text, const char* file,
                   const Operand<L>& condition) {
   if (truthOf(condition.value)) [[likely]]
@@ -310,15 +317,17 @@ inline void check(CheckRecord record, const char* text, const char* file,
   // Only a negation shows its operand.
   failCheck(record, text, file, &condition,
             record.form() == Form::negation ? &Operand<L>::operandText : nullptr);
+  if constexpr (endsTest) endRunningTest();
 }
 
 /// A condition that could not be decomposed, such as `a && b`: tested as
 /// written, and shown by its condition line alone.
-template <Foreign T>
+template <bool endsTest = false, Foreign T>
 inline void check(CheckRecord record, const char* text, const char* file, T&& condition) {
   if (truthOf(static_cast<T&&>(condition))) [[likely]]
     return;
   failCheck(record, text, file, nullptr, nullptr);
+  if constexpr (endsTest) endRunningTest();
 }
 
 // Expectations.

@@ -109,8 +109,10 @@ void failTest() {
       std::rethrow_exception(escaped);
     } catch (const EndTest& end) {
       const Locked locked(runLock());
-      if (end.skipped && runningTest->status == TestStatus::OK)
+      if (end.skipped && runningTest->status == TestStatus::OK) {
         runningTest->status = TestStatus::SKIPPED;
+        runningTest->skipReason = end.reason;
+      }
     } catch (...) {
       failWithException(escaped);
     }
@@ -138,7 +140,8 @@ void endTest() {
     }
   } finish;
   if (runningTest->status == TestStatus::FAILED) runState.programResult = 1;
-  const TestResult result{runState.testSuiteName, runningTest->name, runningTest->status};
+  const TestResult result{runState.testSuiteName, runningTest->name, runningTest->status,
+                          runningTest->skipReason};
   announce(*runningTest->reporters, [&](OutputFormatter& f) { f.testEnded(result); });
 }
 

@@ -67,6 +67,13 @@ concept HasCTextToString = requires(const T& value) {
   requires std::is_convertible_v<decltype(toString(value)), const char*>;
 };
 
+/// A text of its own for value lines, found by argument-dependent lookup:
+/// `void writeValueText(unittest::detail::ValueText&, const T&)`.
+template <class T>
+concept HasValueText = requires(ValueText& out, const T& value) {
+  writeValueText(out, value);
+};
+
 template <class T>
 concept Streamable = requires(std::ostream& out, const T& value) {
   out << value;
@@ -105,6 +112,8 @@ void writeValue(ValueText& out, const T& value) {
   } else if constexpr (std::is_array_v<T>) {
     // Before the stream, which would show the address it decays to.
     writeStandard(out, value);
+  } else if constexpr (HasValueText<T>) {
+    writeValueText(out, value);
   } else if constexpr (DescribedFields<T>) {
     writeFields(out, value);
   } else if constexpr (HasTextToString<T>) {

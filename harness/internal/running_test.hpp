@@ -29,6 +29,7 @@ struct RunningTest {
   std::string name;
   TestStatus status = TestStatus::OK;
   Reporters* reporters;  ///< of the thread that runs it
+  std::string skipReason = {};
 };
 
 // Under the lock, all three.
