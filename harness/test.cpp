@@ -16,6 +16,10 @@ namespace detail {
 
 namespace {
 
+/// Tests ended, and those of them that were skipped; under the lock.
+int endedTests = 0;
+int skippedTests = 0;
+
 /// The names of the suites that a nested suite interrupts, innermost last.
 std::vector<std::string> enclosingSuites;
 int suiteDepth = 0;
@@ -127,6 +131,10 @@ void failTest() {
   }
 }
 
+bool onlySkippedTestsRan() {
+  return endedTests > 0 && skippedTests == endedTests;
+}
+
 void endTest() {
   const Locked locked(runLock());
   // Whatever the reporters do, the next test finds none running.
@@ -140,6 +148,8 @@ void endTest() {
     }
   } finish;
   if (runningTest->status == TestStatus::FAILED) runState.programResult = 1;
+  ++endedTests;
+  if (runningTest->status == TestStatus::SKIPPED) ++skippedTests;
   const TestResult result{runState.testSuiteName, runningTest->name, runningTest->status,
                           runningTest->skipReason};
   announce(*runningTest->reporters, [&](OutputFormatter& f) { f.testEnded(result); });

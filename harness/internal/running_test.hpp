@@ -54,6 +54,13 @@ void announce(Reporters& reporters, Operation&& operation) {
   }
 }
 
+/// The status that a process whose exact filters name skipped tests alone
+/// ends with, for CTest's SKIP_RETURN_CODE.
+inline constexpr int skippedStatus = 77;
+
+/// Whether tests ran and every one of them was SKIPPED; under the lock.
+[[nodiscard]] bool onlySkippedTestsRan();
+
 /// The failure step, for whichever thread fails; `escaped` is the exception
 /// that escaped a test body, when that is the failure.
 void fail(std::string_view stackTrace, const EscapedException* escaped);
