@@ -86,6 +86,8 @@ def report_problems(folder, ctest_verdicts):
             for case in suite.iter("testcase"):
                 failed = case.find("failure") is not None or case.find("error") is not None
                 skipped = case.find("skipped") is not None
+                if skipped and case.find("skipped").get("message") != "not here":
+                    problems.append(f"{path.name}: {case.get('name')} skipped without its reason")
                 reported.setdefault(f"{suite.get('name')}::{case.get('name')}", []).append(
                     "fail" if failed else "notrun" if skipped else "run")
     for name, verdict in ctest_verdicts.items():
