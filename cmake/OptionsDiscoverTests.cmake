@@ -113,7 +113,7 @@ function(_options_discover_run)
     _options_bracket("${line}" filter)
     string(APPEND script "add_test(${name} ${executable} ${filter})\n"
       "set_tests_properties(${name} PROPERTIES ENVIRONMENT ZUTTEST_EXACT_FILTERS=1"
-      " WORKING_DIRECTORY ${directory}")
+      " WORKING_DIRECTORY ${directory} SKIP_RETURN_CODE 77")
     if(NOT discovery_LABELS STREQUAL "")
       string(APPEND script " LABELS ${labels}")
     endif()

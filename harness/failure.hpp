@@ -3,6 +3,7 @@
 // Kept apart from the run state so that a check needs no more than this.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace unittest {
@@ -26,6 +27,7 @@ namespace detail {
 /// it pass; outside any test it is an unhandled exception like any other.
 struct EndTest {
   bool skipped = false;
+  std::string reason = {};  ///< why a skipped test was skipped
 };
 }  // namespace detail
 

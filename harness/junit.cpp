@@ -221,6 +221,7 @@ void JUnitOutputFormatter::testEnded(const TestResult& testResult) {
   TestCase test = running_.value_or(TestCase{testResult.testName, testResult.status, 0, 0, {}});
   test.name = testResult.testName;
   test.status = testResult.status;
+  test.skipReason = testResult.skipReason;
   test.nanoseconds = test.started == 0 ? 0 : monotonicNow() - test.started;
   currentSuite().tests.push_back(std::move(test));
   running_.reset();
@@ -254,7 +255,11 @@ void JUnitOutputFormatter::addTestCase(std::string& xml, const TestCase& test,
     return;
   }
   xml += ">\n";
-  if (status == TestStatus::SKIPPED) xml += "      <skipped/>\n";
+  if (status == TestStatus::SKIPPED) {
+    xml += "      <skipped";
+    if (!test.skipReason.empty()) xml += attribute("message", test.skipReason);
+    xml += "/>\n";
+  }
   // In the order they happened.
   for (const Failure& failure : test.failures) addFailure(xml, failure);
   if (running && test.failures.empty()) {

@@ -68,6 +68,7 @@ class JUnitOutputFormatter final : public OutputFormatter {
     std::int64_t started = 0;  ///< monotonic nanoseconds
     std::int64_t nanoseconds = 0;
     std::vector<Failure> failures;
+    std::string skipReason = {};
   };
   struct Suite {
     std::string name;

@@ -30,6 +30,7 @@ struct TestResult {
   std::string suiteName;
   std::string testName;
   TestStatus status = TestStatus::OK;
+  std::string skipReason = {};  ///< what a SKIPPED test gave as its reason
 };
 
 /// The exception that escaped a test body, for a failure that reports one.

@@ -81,7 +81,13 @@ int exitStatus() {
   const Locked locked(runLock());
   bool lost = false;
   for (const auto& reporter : formatters) lost = lost || (reporter && reporter->lostOutput());
-  if (flushed && std::ferror(stdout) == 0) return named && !lost ? runState.programResult : 1;
+  if (flushed && std::ferror(stdout) == 0) {
+    if (!named || lost) return 1;
+    // One CTest test per process: a skipped one says so to CTest.
+    const bool skipped = runState.settings.exactFilters && runState.programResult == 0 &&
+                         detail::onlySkippedTestsRan();
+    return skipped ? detail::skippedStatus : runState.programResult;
+  }
   // The error of the write that failed, not whatever errno holds by now.
   const int error =
       !flushed || terminal::lostOutputError() == 0 ? flushError : terminal::lostOutputError();

@@ -16,6 +16,10 @@ namespace detail {
 
 namespace {
 
+/// Tests ended, and those of them that were skipped; under the lock.
+int endedTests = 0;
+int skippedTests = 0;
+
 /// The names of the suites that a nested suite interrupts, innermost last.
 std::vector<std::string> enclosingSuites;
 int suiteDepth = 0;
@@ -127,8 +131,10 @@ void failTest() {
       std::rethrow_exception(escaped);
     } catch (const EndTest& end) {
       const Locked locked(runLock());
-      if (end.skipped && runningTest->status == TestStatus::OK)
+      if (end.skipped && runningTest->status == TestStatus::OK) {
         runningTest->status = TestStatus::SKIPPED;
+        runningTest->skipReason = end.reason;
+      }
     } catch (...) {
       failWithException(escaped);
     }
@@ -141,6 +147,10 @@ void failTest() {
     endTest();
     throw;
   }
+}
+
+bool onlySkippedTestsRan() {
+  return endedTests > 0 && skippedTests == endedTests;
 }
 
 void endTest() {
@@ -156,7 +166,10 @@ void endTest() {
     }
   } finish;
   if (runningTest->status == TestStatus::FAILED) runState.programResult = 1;
-  const TestResult result{runState.testSuiteName, runningTest->name, runningTest->status};
+  ++endedTests;
+  if (runningTest->status == TestStatus::SKIPPED) ++skippedTests;
+  const TestResult result{runState.testSuiteName, runningTest->name, runningTest->status,
+                          runningTest->skipReason};
   announce(*runningTest->reporters, [&](OutputFormatter& f) { f.testEnded(result); });
 }
 

@@ -16,6 +16,7 @@
 
 #include "harness/check.hpp"  // IWYU pragma: export
 #include "harness/condition_text.hpp"
+#include "harness/registration.hpp"  // IWYU pragma: export
 
 namespace unittest {
 

@@ -29,6 +29,7 @@ struct RunningTest {
   std::string name;
   TestStatus status = TestStatus::OK;
   Reporters* reporters;  ///< of the thread that runs it
+  std::string skipReason = {};
 };
 
 // Under the lock, all three.
@@ -52,6 +53,13 @@ void announce(Reporters& reporters, Operation&& operation) {
                        "reporters changed while being called");
   }
 }
+
+/// The status that a process whose exact filters name skipped tests alone
+/// ends with, for CTest's SKIP_RETURN_CODE.
+inline constexpr int skippedStatus = 77;
+
+/// Whether tests ran and every one of them was SKIPPED; under the lock.
+[[nodiscard]] bool onlySkippedTestsRan();
 
 /// The failure step, for whichever thread fails; `escaped` is the exception
 /// that escaped a test body, when that is the failure.

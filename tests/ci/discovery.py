@@ -27,6 +27,7 @@ NOT_XML = "[NON-XML-CHAR-0xFFFF]"
 # CTest test -> its verdict.
 EXPECTED = {
     "unit.unit::passes": "run",
+    "unit.unit::skips": "notrun",
     "unit.unit::fails": "fail",
     "unit.unit::throws": "fail",
     "unit.unit::a*b::c": "run",
@@ -84,8 +85,11 @@ def report_problems(folder, ctest_verdicts):
         for suite in ElementTree.parse(path).getroot().iter("testsuite"):
             for case in suite.iter("testcase"):
                 failed = case.find("failure") is not None or case.find("error") is not None
+                skipped = case.find("skipped") is not None
+                if skipped and case.find("skipped").get("message") != "not here":
+                    problems.append(f"{path.name}: {case.get('name')} skipped without its reason")
                 reported.setdefault(f"{suite.get('name')}::{case.get('name')}", []).append(
-                    "fail" if failed else "run")
+                    "fail" if failed else "notrun" if skipped else "run")
     for name, verdict in ctest_verdicts.items():
         if name == "unit.gone":
             continue

@@ -20,6 +20,7 @@ void inThreads(int count, void (*body)()) {
 void unitSuites() {
   unittest::runSuite("unit", [] {
     runTest("passes", [] { CHECK(2 * 2 == 4); });
+    runTest("skips", [] { unittest::skip("not here"); });
     runTest("fails", [] { CHECK(2 * 2 == 5); });
     runTest("throws", [] { runtime::raiseOverflow(); });
     // Its name as a plain filter also selects the failing test after it.
