@@ -160,7 +160,7 @@ char requestBuffer[512 * 1024];
 /// The namer's input: the modules, the header, then one line per address:
 ///   p <the program's name>
 ///   m <module> <path>
-///   h <chain count> <inner count> <outer count> <stack total>
+///   h <chain count> <inner count> <outer count> <stack total> <flags>
 ///   a <module> <offset>     (module -1: not in any module; offset absolute)
 std::string_view writeRequest(const RawTraceView& raw) {
   readMappings();
@@ -182,7 +182,7 @@ std::string_view writeRequest(const RawTraceView& raw) {
   }
   request.append("h");
   for (const std::size_t count :
-       {raw.chainCount(), raw.inner().size(), raw.outer().size(), raw.total()}) {
+       {raw.chainCount(), raw.inner().size(), raw.outer().size(), raw.total(), raw.flags()}) {
     request.append(" ");
     appendDecimal(request, static_cast<std::int64_t>(count));
   }
@@ -341,7 +341,7 @@ std::vector<std::uintptr_t> readRequest(std::string_view text) {
           modules.emplace_back(std::strtol(std::string(number).c_str(), nullptr, 10), bias);
       }
     } else if (kind == 'h') {
-      for (int i = 0; i < 4; ++i) {
+      for (std::size_t i = 0; i < rawHeaderWords; ++i) {
         words.push_back(std::strtoull(std::string(nextField(line)).c_str(), nullptr, 10));
       }
     } else if (kind == 'a') {

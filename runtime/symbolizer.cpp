@@ -320,8 +320,8 @@ bool inMain(std::uintptr_t address) {
 NamedTrace nameChain(const RawTraceView& raw) {
   NamedTrace named;
   // Routines run before `main` (static initialisers) or after it are not
-  // active routines of the program: no trace.
-  if (!inMain(raw.routine(0))) return named;
+  // active routines of the program: no trace. A worker's start is its own.
+  if (!raw.worker() && !inMain(raw.routine(0))) return named;
   const ChainLocator locator(raw);
   for (std::size_t i = 0; i < raw.chainCount(); ++i) {
     TraceEntry entry;
@@ -387,9 +387,12 @@ bool isProgramStart(const TraceEntry& entry) {
 }
 
 /// The machine stack's routines, innermost first, from the raise to `main`
-/// or the program's start; false when they run outside `main`.
+/// or the program's start (on a worker thread, to its entry routine); false
+/// when they run outside `main`.
 class StackReader {
  public:
+  explicit StackReader(bool worker) : worker_(worker) {}
+
   void see(std::uintptr_t address) {
     for (StackEntry& found : entriesAt(address)) {
       if (reachedMain_) return;
@@ -414,6 +417,14 @@ class StackReader {
   /// The routines, innermost first, with `main` outermost; empty outside it.
   std::vector<TraceEntry> finish() {
     if (outside_) return {};
+    if (worker_) {
+      // What starts the thread, outward of its entry, is the libraries'.
+      while (!programSeen_.empty() && !programSeen_.back()) {
+        inward_.pop_back();
+        programSeen_.pop_back();
+      }
+      return std::move(inward_);
+    }
     if (!reachedMain_) {
       // `main` called its last routine in its place (a tail call): it is
       // active all the same, the outermost routine.
@@ -433,6 +444,7 @@ class StackReader {
  private:
   std::vector<TraceEntry> inward_;
   std::vector<bool> programSeen_;  ///< per entry: in the program's own modules
+  bool worker_;
   bool atRaise_ = true;
   bool reachedMain_ = false;
   bool outside_ = false;
@@ -441,7 +453,7 @@ class StackReader {
 /// Names the machine stack: from the raise inward of the runtime's own
 /// routines out to the program's top-level body.
 NamedTrace nameStack(const RawTraceView& raw) {
-  StackReader reader;
+  StackReader reader(raw.worker());
   for (const std::uintptr_t address : raw.inner()) reader.see(address);
   const std::size_t innerNamed = reader.size();
   for (const std::uintptr_t address : raw.outer()) reader.see(address);

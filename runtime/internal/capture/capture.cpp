@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "runtime/internal/platform.hpp"
+#include "runtime/internal/signals/threads.hpp"
 
 namespace runtime::detail {
 
@@ -123,6 +124,7 @@ std::uintptr_t returnInto(std::uintptr_t target, std::uintptr_t inner) noexcept 
 std::size_t copyChain(std::uintptr_t* out, std::uintptr_t innermost) noexcept {
   const std::size_t count = frameCount();
   out[0] = count;
+  out[4] = onWorkerThread() ? rawWorkerFlag : 0;
   std::uintptr_t* next = out + rawHeaderWords;
   for (std::size_t i = 0; i < count; ++i) {
     const Frame& frame = frameAt(i);

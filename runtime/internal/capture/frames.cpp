@@ -5,6 +5,7 @@
 
 #include "runtime/internal/platform.hpp"
 #include "runtime/internal/signals/fatal.hpp"
+#include "runtime/internal/signals/threads.hpp"
 
 namespace runtime {
 
@@ -21,9 +22,12 @@ struct Chain {
 };
 thread_local Chain chain;
 
-/// Entering past the chain's end, or into its last slot.
-__attribute__((noinline, cold)) void enterAtLimit(const void* routine,
-                                                  std::uintptr_t record) noexcept {
+/// Entering the outermost routine of a thread, past the chain's end, or
+/// into its last slot. The outermost one gives its thread an alternate
+/// signal stack, so that the thread's stack overflow reports too.
+__attribute__((noinline, cold)) void enterRarely(const void* routine,
+                                                 std::uintptr_t record) noexcept {
+  if (chain.depth == 0) detail::ensureAlternateStack();
   if (chain.depth >= chain.frames.size()) {
     ++chain.depth;
     return;
@@ -66,8 +70,9 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* rout
   using runtime::chain;
   const std::uintptr_t record = RUNTIME_CALLER_RECORD();
   const std::size_t depth = chain.depth;
-  if (depth + 1 >= chain.frames.size()) [[unlikely]] {
-    runtime::enterAtLimit(routine, record);
+  // One comparison for both: depth 0 wraps around to the largest value.
+  if (depth - 1 >= chain.frames.size() - 2) [[unlikely]] {
+    runtime::enterRarely(routine, record);
     return;
   }
   runtime::Frame& frame = chain.frames[depth];
