@@ -35,6 +35,7 @@ int runProgram(int argc, char* argv[], std::string_view programName, Suites&& su
   startUp();
   try {
     std::forward<Suites>(suites)();
+  } catch (const runtime::detail::EscapeProbe&) {  // takes the trace of what escapes
   } catch (...) {
     runtime::reportUnhandledError(runtime::exceptionRecord(std::current_exception()));
     return 1;

@@ -16,6 +16,7 @@
 
 #include "harness/check.hpp"  // IWYU pragma: export
 #include "harness/condition_text.hpp"
+#include "runtime/escape_probe.hpp"
 
 namespace unittest {
 
@@ -50,6 +51,7 @@ void runSuite(Name name, Body&& body) {
   try {
     detail::announceSuiteStarted(name);
     static_cast<Body&&>(body)();
+  } catch (const runtime::detail::EscapeProbe&) {  // takes the trace of what escapes
   } catch (...) {
     detail::announceSuiteEnded();
     throw;
@@ -68,6 +70,7 @@ void runTest(Name name, Body&& body) {
   if (!detail::beginTest(name)) return;
   try {
     static_cast<Body&&>(body)();
+  } catch (const runtime::detail::EscapeProbe&) {  // takes the trace of what escapes
   } catch (...) {
     detail::failTest();
   }

@@ -8,8 +8,8 @@
 
 #include <string_view>
 
-#include "runtime/internal/capture/capture.hpp"
 #include "runtime/fixed_text.hpp"
+#include "runtime/internal/capture/capture.hpp"
 
 namespace runtime::detail {
 

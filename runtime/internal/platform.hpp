@@ -51,6 +51,15 @@ inline constexpr int framePointerRegister = 29;
   return object;
 }
 
+/// Whether the C++ runtime matches a handler through its type's virtual
+/// `__do_catch`, which the escape probe's type information overrides
+/// (libstdc++).
+#if defined(__GLIBCXX__)
+inline constexpr bool matchesThroughDoCatch = true;
+#else
+inline constexpr bool matchesThroughDoCatch = false;
+#endif
+
 /// What `stream` holds in its buffer, unwritten; read without its lock.
 /// Empty where the C library's stream is not known.
 [[nodiscard]] inline std::string_view pendingOutput(const FILE* stream) noexcept {

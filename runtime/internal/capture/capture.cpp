@@ -29,7 +29,28 @@ class StackSink {
 struct Walk {
   StackSink& sink;
   bool fromSignal = false;
+  /// The routines whose frames, and those inward of them, are left out.
+  std::span<const std::uintptr_t> cut;
+  enum class Cut : unsigned char { looking, inside, past } cutState = Cut::looking;
   std::size_t total = 0;
+
+  void restart() {
+    sink.restart();
+    total = 0;
+  }
+  /// Whether the frame is one of the throw's own, with every frame kept so
+  /// far: those are dropped.
+  bool cutAt(_Unwind_Context* context) {
+    if (cut.empty() || cutState == Cut::past) return false;
+    const std::uintptr_t start = _Unwind_GetRegionStart(context);
+    if (std::find(cut.begin(), cut.end(), start) != cut.end()) {
+      restart();
+      cutState = Cut::inside;
+      return true;
+    }
+    if (cutState == Cut::inside) cutState = Cut::past;
+    return false;
+  }
 };
 
 _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
@@ -41,17 +62,18 @@ _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
   // before it are the handler's.
   if (exact != 0 && walk.fromSignal) {
     walk.fromSignal = false;
-    walk.sink.restart();
-    walk.total = 0;
+    walk.restart();
   }
+  if (walk.cutAt(context)) return _URC_NO_REASON;
   // Any other frame returns to `ip`: its call is the byte before.
   walk.sink.keep(exact != 0 ? ip : ip - 1);
   ++walk.total;
   return _URC_NO_REASON;
 }
 
-std::size_t walkStack(StackSink& sink, bool fromSignal) noexcept {
-  Walk walk{sink, fromSignal};
+std::size_t walkStack(StackSink& sink, bool fromSignal,
+                      std::span<const std::uintptr_t> cut = {}) noexcept {
+  Walk walk{sink, fromSignal, cut};
   _Unwind_Backtrace(seeFrame, &walk);
   return walk.total;
 }
@@ -165,16 +187,28 @@ std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
   return used + out[1] + out[2];
 }
 
+namespace {
 // Keeps a frame record of its own, where the walk of the records starts.
-__attribute__((noinline)) void captureRawTrace(std::vector<std::uintptr_t>& out) {
+__attribute__((noinline)) void captureInto(std::vector<std::uintptr_t>& out,
+                                           std::span<const std::uintptr_t> cut) {
   out.assign(rawHeaderWords + 2 * frameCount(), 0);
   copyChain(out.data(), reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
   // A frame whose call the records do not show is found on the stack.
   if (out[0] > 0 && positioned(out.data())) return;
   VectorSink sink(out);
-  const std::size_t total = walkStack(sink, false);
+  const std::size_t total = walkStack(sink, false, cut);
   out[1] = out[3] = total;
   out[2] = 0;
+}
+}  // namespace
+
+void captureRawTrace(std::vector<std::uintptr_t>& out) {
+  captureInto(out, {});
+}
+
+void captureThrowTrace(std::vector<std::uintptr_t>& out,
+                       std::span<const std::uintptr_t> throwRoutines) {
+  captureInto(out, throwRoutines);
 }
 
 void warmUpUnwinder() noexcept {

@@ -81,6 +81,13 @@ std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept;
 /// positions of its frames where it has any, else the whole stack.
 void captureRawTrace(std::vector<std::uintptr_t>& out);
 
+/// Captures the trace of a throw in progress into `out`, as the above does,
+/// but without the frames of the throw itself: those inward of the
+/// outermost of the innermost frames whose routines start at one of
+/// `throwRoutines` (the C++ runtime's throw, rethrow, terminate, ...).
+void captureThrowTrace(std::vector<std::uintptr_t>& out,
+                       std::span<const std::uintptr_t> throwRoutines);
+
 /// Runs the unwinder's one-time set-up, which is not safe in a signal handler.
 void warmUpUnwinder() noexcept;
 

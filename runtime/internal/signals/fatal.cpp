@@ -15,6 +15,7 @@
 #include "runtime/exceptions.hpp"
 #include "runtime/fixed_text.hpp"
 #include "runtime/internal/capture/capture.hpp"
+#include "runtime/internal/capture/thrown.hpp"
 #include "runtime/internal/platform.hpp"
 #include "runtime/internal/signals/threads.hpp"
 #include "runtime/namer.hpp"
@@ -183,7 +184,13 @@ void raiseOutOfMem() noexcept {
 
 void reportTermination() noexcept {
   if (const std::exception_ptr escaped = std::current_exception()) {
-    reportUnhandledError(exceptionRecord(escaped));
+    Exception record = exceptionRecord(escaped);
+    // No handler at all: the stack of the throw is still there.
+    try {
+      detail::takeTerminatingTrace(record);
+    } catch (...) {  // no memory for it: the current trace is shown
+    }
+    reportUnhandledError(record);
     std::exit(1);
   }
   std::abort();
