@@ -41,6 +41,19 @@ inline constexpr int framePointerRegister = 29;
 #error "the runtime knows the frame records of x86-64 and aarch64 only"
 #endif
 
+/// What the unwinder's look-up of a routine's unwind information fills in.
+struct UnwindBases {
+  void* text;
+  void* data;
+  void* routine;
+};
+
+/// Whether the unwinder can start a walk now: it finds the unwind
+/// information of `code`, a routine of the runtime's. A static program
+/// linked without a table of it registers that information only in its
+/// initialisers, and the unwinder aborts the process when it finds none.
+bool unwinderFinds(const void* code) noexcept;
+
 /// The object an `exception_ptr` holds: its one word, in libstdc++'s and
 /// libc++'s layout.
 [[nodiscard]] inline const void* objectOf(const std::exception_ptr& caught) noexcept {

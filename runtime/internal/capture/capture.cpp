@@ -73,6 +73,7 @@ _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
 
 std::size_t walkStack(StackSink& sink, bool fromSignal,
                       std::span<const std::uintptr_t> cut = {}) noexcept {
+  if (!platform::unwinderFinds(reinterpret_cast<const void*>(&seeFrame))) return 0;
   Walk walk{sink, fromSignal, cut};
   _Unwind_Backtrace(seeFrame, &walk);
   return walk.total;
@@ -170,6 +171,18 @@ bool positioned(const std::uintptr_t* out) noexcept {
 }
 
 }  // namespace
+
+// The unwinder's look-up, where the unwinder has one (libgcc's and
+// LLVM's do).
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the unwinder's name
+extern "C" [[gnu::weak]] const void* _Unwind_Find_FDE(void* pc, platform::UnwindBases* bases);
+
+bool platform::unwinderFinds(const void* code) noexcept {
+  if (_Unwind_Find_FDE == nullptr) return true;
+  UnwindBases bases{};
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): only read
+  return _Unwind_Find_FDE(const_cast<void*>(code), &bases) != nullptr;
+}
 
 bool RawTraceView::valid() const noexcept {
   if (words_.size() < rawHeaderWords) return false;
