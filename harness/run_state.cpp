@@ -67,7 +67,8 @@ int exitStatus() {
 
 // The harness's own frames stay out of call traces, as the runtime's do, in
 // every program that links it.
-[[maybe_unused]] const bool harnessFramesHidden = (runtime::hideFramesOf("unittest::", "harness/"), true);
+[[maybe_unused]] const bool harnessFramesHidden =
+    (runtime::hideFramesOf("unittest::", "harness/"), true);
 
 void startUp() {
   abortOnError = readSettings().abortOnError;

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes a program with much debug information: UNITS translation units,
 each instantiating standard containers over types of its own, so that each
-adds about a megabyte of DWARF, and a chain of calls through all of them
-down to a raise.
+adds about half a megabyte of DWARF, and a chain of calls that goes through
+as many of them as the program asks before it raises (a trace touches a
+few units of a large program).
 
   generate.py OUT_DIR UNITS
 """
@@ -49,7 +50,7 @@ long use(int seed) {{
 }}  // namespace unit{n}
 
 [[gnu::noinline]] long step{n}(int depth) {{
-  if (depth == 0) return unit{n}::use(depth);
+  if (depth == 0) return unit{n}::use(depth) + raiseAtLast(depth);
   return step{next}(depth - 1) + 1;
 }}
 """
@@ -60,14 +61,16 @@ def main():
     units = int(sys.argv[2])
     out.mkdir(parents=True, exist_ok=True)
     declarations = "".join(f"long step{n}(int depth);\n" for n in range(units + 1))
+    declarations += "long raiseAtLast(int depth);\n"
     (out / "chain.hpp").write_text("#pragma once\n\n" + declarations)
     for n in range(units):
         (out / f"unit{n}.cpp").write_text(UNIT.format(n=n, next=n + 1))
-    # The last step raises: Option::get on nothing.
+    # The raise: Option::get on nothing.
     (out / f"unit{units}.cpp").write_text(
         '#include "chain.hpp"\n#include "optional/options.hpp"\n\n'
-        f"[[gnu::noinline]] long step{units}(int depth) {{\n"
-        "  return depth + options::none<long>().get();\n}\n")
+        "[[gnu::noinline]] long raiseAtLast(int depth) {\n"
+        "  return depth + options::none<long>().get();\n}\n\n"
+        f"[[gnu::noinline]] long step{units}(int depth) {{ return raiseAtLast(depth); }}\n")
     (out / "sources.txt").write_text(";".join(f"unit{n}.cpp" for n in range(units + 1)))
 
 

@@ -4,8 +4,9 @@
 // instructions are counted under callgrind, which run.sh starts with
 // collection on in getStackTrace alone.
 //
-//   naming <traces>   names that many traces, each printed as
-//                     "<resident KiB> <heap KiB> <text bytes>"
+//   naming <traces> [depth]   names that many traces of a raise `depth`
+//                             units down (12), each printed as
+//                             "<resident KiB> <heap KiB> <text bytes>"
 #include <malloc.h>
 
 #include <cstdint>
@@ -53,5 +54,6 @@ void measure(int depth) {
 
 int main(int argc, char** argv) {
   const int traces = argc > 1 ? std::atoi(argv[1]) : 2;
-  for (int i = 0; i < traces; ++i) measure(1 << 20);
+  const int depth = argc > 2 ? std::atoi(argv[2]) : 12;
+  for (int i = 0; i < traces; ++i) measure(depth);
 }

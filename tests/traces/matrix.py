@@ -72,17 +72,16 @@ CASES = {
 # patterns of names.
 DEBUG = r"(gcc|clang)-Debug.*"
 KNOWN = [
-    (r".*", "stdin-closed", "with standard input closed the namer fails: module and offset only"),
     (DEBUG, "shared-.*", "a debug trace leaves out the frames of an uninstrumented library"),
     (DEBUG, "module-.*", "a debug trace leaves out the frames of a dlopen'ed module"),
-    (r"gcc-Debug.*", "raise", "GNU ld: the innermost frame, Option::get, has no file and line"),
-    (r"gcc-RelWithDebInfo.*", ".*", "inline frames named bare, the caller's lines wrong"),
-    (r"clang-RelWithDebInfo.*", r"signal|shared-.*",
-     "the routines inlined at the faulting instruction: gdb leaves them out"),
-    (r"clang-RelWithDebInfo.*", "module-.*", "absolute paths for a dlopen'ed module"),
-    (r"gcc-Release.*", "foreign", "main's cold part shown as a frame of its own"),
-    (r".*-Release.*", "module-signal", "a frame of a dlopen'ed module shows as 0x0"),
-    (r".*-stripped", ".*", "stripped: the start-up's and the runtime's own frames shown"),
+    (r".*-RelWithDebInfo.*", r"shared-.*|module-.*",
+     "code that does not link the libraries shows absolute file names"),
+    (r"gcc-RelWithDebInfo.*", "raise", "gdb puts the call in Option::get at basic_string.tcc(238); "
+     "addr2line -i, as the trace, at options.hpp(192)"),
+    (r"clang-RelWithDebInfo.*", "signal|stdin-closed", "gdb leaves out the routines inlined at "
+     "the faulting instruction; addr2line -i shows them, as the trace does"),
+    (r".*-stripped", "raise|foreign|shared-raise|module-throw",
+     "stripped: the runtime's own frames of a raise show as module and offset"),
 ]
 
 
@@ -117,10 +116,12 @@ def build_cell(source, work, name, cell, jobs):
             if subprocess.run(command, stdout=out, stderr=subprocess.STDOUT).returncode != 0:
                 return None, log.read_text()
     if step == "strip":
-        # gdb reads the copy with its symbols; the program runs stripped.
-        shutil.copy(build / "traces", build / "traces.unstripped")
+        # The program runs stripped, from a folder of its own; gdb reads the
+        # build's copies, with their symbols.
+        (build / "stripped").mkdir(exist_ok=True)
         for module in ("traces", "libtraces_shared.so", "traces_module.so"):
-            subprocess.run(["strip", "--strip-all", str(build / module)], check=True)
+            subprocess.run(["strip", "--strip-all", "-o", str(build / "stripped" / module),
+                            str(build / module)], check=True)
     return build, ""
 
 
@@ -130,12 +131,14 @@ def build_cell(source, work, name, cell, jobs):
 TRACE_LINE = re.compile(r"^(?P<file>\S+?)(?:\((?P<line>\d+)\))? +(?P<name>\S.*)$")
 
 
-def run_ours(build, test, stdin_closed):
+def run_ours(folder, test, stdin_closed):
     command = ["./traces", test]
     if stdin_closed:
         command = ["bash", "-c", 'exec "$@" 0<&-', "-", *command]
-    done = subprocess.run(command, cwd=build, capture_output=True, timeout=TIMEOUT,
-                          stdin=subprocess.DEVNULL, env={"PATH": os.environ["PATH"]})
+    # The libraries beside the program come first (a stripped copy's).
+    done = subprocess.run(command, cwd=folder, capture_output=True, timeout=TIMEOUT,
+                          stdin=subprocess.DEVNULL,
+                          env={"PATH": os.environ["PATH"], "LD_LIBRARY_PATH": str(folder)})
     return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
 
 
@@ -264,7 +267,13 @@ def module_name(frame, program):
 def frame_matches(ours, expected, program, stripped):
     file, line, name = ours
     if stripped and not expected["inline"]:
-        return file == module_name(expected, program) and re.fullmatch(r"0x[0-9a-f]+", name)
+        # Module and offset, but the top-level body, which bears the
+        # program's name.
+        # A library keeps its dynamic symbols.
+        shown = program if expected["name"] == program else r"0x[0-9a-f]+"
+        return file == module_name(expected, program) and (
+            re.fullmatch(shown, name) is not None or (bool(expected["module"]) and
+                                                      name == expected["name"]))
     if expected["file"]:
         if (file, line) != (expected["file"], expected["line"]):
             return False
@@ -304,9 +313,9 @@ def compare(ours, expected, stripped):
 def run_case(build, source, cell_name, step, case):
     test, stop, stdin_closed = CASES[case]
     stripped = step == "strip"
-    status, stdout, stderr = run_ours(build, test, stdin_closed)
-    program = "./traces.unstripped" if stripped else "./traces"
-    frames, gdb_output = run_gdb(build, program, test, stop)
+    status, stdout, stderr = run_ours(build / "stripped" if stripped else build, test,
+                                      stdin_closed)
+    frames, gdb_output = run_gdb(build, "./traces", test, stop)
     if frames is None:
         return False, f"  gdb did not stop:\n{gdb_output}"
     if status != 1:
@@ -343,7 +352,7 @@ def main():
         cells = {name: cells[name] for name in args.cells.split(",")}
     work = args.keep or pathlib.Path(tempfile.mkdtemp(prefix="traces-"))
     work.mkdir(parents=True, exist_ok=True)
-    failed = 0
+    failed = passed = known_count = 0
     try:
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             builds = {name: pool.submit(build_cell, source, work, name, cell, 2)
@@ -366,15 +375,17 @@ def main():
                     failed += 1
                 elif ok:
                     print(f"pass {name} {case}")
+                    passed += 1
                 elif known:
                     print(f"known {name} {case}: {known}\n{report}")
+                    known_count += 1
                 else:
                     print(f"FAIL {name} {case}\n{report}")
                     failed += 1
     finally:
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
-    print(f"{failed} failed" if failed else "every trace agrees with gdb")
+    print(f"{passed} traces agree with gdb, {known_count} differ as known, {failed} failed")
     return 1 if failed else 0
 
 

@@ -1,5 +1,6 @@
 #include "runtime/internal/naming/backend.hpp"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 #include <initializer_list>
 #include <map>
 #include <string_view>
-
-#include <dlfcn.h>
 
 #if defined(OPTIONS_HAVE_LIBDW)
 #include <dwarf.h>
@@ -123,10 +122,9 @@ bool unitAt(Dwfl_Module* module, std::uintptr_t address, Dwarf_Die& unit, Dwarf_
   if (added) at->second = unitRanges(dwarf);
   const std::vector<UnitRange>& ranges = at->second;
   const Dwarf_Addr wanted = address - bias;
-  auto it = std::upper_bound(ranges.begin(), ranges.end(), wanted,
-                             [](Dwarf_Addr value, const UnitRange& range) {
-                               return value < range.low;
-                             });
+  auto it =
+      std::upper_bound(ranges.begin(), ranges.end(), wanted,
+                       [](Dwarf_Addr value, const UnitRange& range) { return value < range.low; });
   // Ranges may nest or overlap (a unit's ranges are not merged): the
   // nearest ones below are searched.
   while (it != ranges.begin()) {
@@ -138,8 +136,8 @@ bool unitAt(Dwfl_Module* module, std::uintptr_t address, Dwarf_Die& unit, Dwarf_
 
 std::string pathOf(Dwfl_Module* module) {
   const char* file = nullptr;
-  const char* name = dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, &file,
-                                      nullptr);
+  const char* name =
+      dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, &file, nullptr);
   if (file != nullptr) return file;
   return name != nullptr ? name : "";
 }
@@ -234,6 +232,34 @@ std::uint64_t unsignedAttribute(Dwarf_Die& entry, unsigned name) {
   return value;
 }
 
+/// Adds to `path` the entries under `parent` whose code holds `pc` (a
+/// module address), outermost first: routines, inlined routines and
+/// blocks, as they nest in the code. Only what holds `pc` is entered, and
+/// namespaces, which hold routines. False when none holds it.
+bool addScopesAt(Dwarf_Die& parent, Dwarf_Addr pc, std::vector<Dwarf_Die>& path, int depth) {
+  Dwarf_Die entry;
+  if (depth > 256 || dwarf_child(&parent, &entry) != 0) return false;
+  do {
+    const int tag = dwarf_tag(&entry);
+    const bool scope = tag == DW_TAG_subprogram || tag == DW_TAG_inlined_subroutine ||
+                       tag == DW_TAG_lexical_block || tag == DW_TAG_try_block ||
+                       tag == DW_TAG_catch_block;
+    if (scope && dwarf_haspc(&entry, pc) == 1) {
+      path.push_back(entry);
+      addScopesAt(entry, pc, path, depth + 1);
+      return true;
+    }
+    if (tag == DW_TAG_namespace && addScopesAt(entry, pc, path, depth + 1)) return true;
+  } while (dwarf_siblingof(&entry, &entry) == 0);
+  return false;
+}
+
+std::vector<Dwarf_Die> scopesAt(Dwarf_Die unit, Dwarf_Addr pc) {
+  std::vector<Dwarf_Die> path;
+  addScopesAt(unit, pc, path, 0);
+  return path;
+}
+
 }  // namespace
 
 void useModules(const std::vector<LoadedModule>& modules) {
@@ -267,6 +293,12 @@ bool moduleAt(std::uintptr_t address, Module& module) {
 }
 
 bool symbolAt(std::uintptr_t address, Symbol& symbol) {
+  // Each look-up searches the whole symbol table: the ones found are kept.
+  static std::map<std::uintptr_t, Symbol> found;
+  if (const auto known = found.find(address); known != found.end()) {
+    symbol = known->second;
+    return true;
+  }
   Dwfl_Module* module = moduleOf(address);
   if (module == nullptr) return false;
   GElf_Off offset = 0;
@@ -275,6 +307,7 @@ bool symbolAt(std::uintptr_t address, Symbol& symbol) {
       dwfl_module_addrinfo(module, address, &offset, &entry, nullptr, nullptr, nullptr);
   if (name == nullptr) return false;
   symbol = {name, address - offset, entry.st_size};
+  found.emplace(address, symbol);
   return true;
 }
 
@@ -300,32 +333,24 @@ std::vector<Place> placesAt(std::uintptr_t address) {
   std::size_t fileCount = 0;
   if (dwarf_getsrcfiles(&unit, &files, &fileCount) != 0) files = nullptr;
 
-  // The innermost scope at the address, then the scopes that hold it in the
-  // code: the routines it was inlined into (not those of its definition).
-  Dwarf_Die* scopes = nullptr;
-  int scopeCount = dwarf_getscopes(&unit, address - bias, &scopes);
-  if (scopeCount > 0) {
-    Dwarf_Die innermost = scopes[0];
-    std::free(scopes);  // NOLINT(cppcoreguidelines-no-malloc): libdw's allocation
-    scopes = nullptr;
-    scopeCount = dwarf_getscopes_die(&innermost, &scopes);
-  }
-  for (int i = 0; i < scopeCount; ++i) {
-    Dwarf_Die& scope = scopes[i];
-    const int tag = dwarf_tag(&scope);
+  std::vector<Dwarf_Die> scopes = scopesAt(unit, address - bias);
+  for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
+    const int tag = dwarf_tag(&*scope);
     if (tag != DW_TAG_subprogram && tag != DW_TAG_inlined_subroutine) continue;
-    here.routine = routineNameOf(scope);
+    // The routine whose code it is is named by its symbol, which says its
+    // scope for every compiler.
+    here.routine = tag == DW_TAG_subprogram ? std::string() : routineNameOf(*scope);
     places.push_back(here);
     if (tag == DW_TAG_subprogram) break;
     // An inlined routine's call stands in the routine that holds it.
-    const std::uint64_t file = unsignedAttribute(scope, DW_AT_call_file);
+    const std::uint64_t file = unsignedAttribute(*scope, DW_AT_call_file);
     const char* name = files != nullptr && file < fileCount
                            ? dwarf_filesrc(files, file, nullptr, nullptr)
                            : nullptr;
-    here = {{}, name != nullptr ? name : "",
-            static_cast<std::int64_t>(unsignedAttribute(scope, DW_AT_call_line))};
+    here = {{},
+            name != nullptr ? name : "",
+            static_cast<std::int64_t>(unsignedAttribute(*scope, DW_AT_call_line))};
   }
-  std::free(scopes);  // NOLINT(cppcoreguidelines-no-malloc): libdw's allocation
   if (places.empty() && !here.file.empty()) places.push_back(here);
   return places;
 }
@@ -340,6 +365,33 @@ bool loaderRecord(std::uintptr_t address, Dl_info& info, Record*& record, int wh
   // NOLINTNEXTLINE(performance-no-int-to-ptr): a code address of the program
   return dladdr1(reinterpret_cast<void*>(address), &info, reinterpret_cast<void**>(&record),
                  which) != 0;
+}
+
+/// The entries whose code holds `pc` (a module address), outermost first:
+/// routines, inlined routines and blocks, as they nest in the code. Only
+/// what holds `pc` is entered, and namespaces, which hold routines.
+std::vector<Dwarf_Die> scopesAt(Dwarf_Die unit, Dwarf_Addr pc) {
+  std::vector<Dwarf_Die> path;
+  Dwarf_Die entry;
+  if (dwarf_child(&unit, &entry) != 0) return path;
+  for (;;) {
+    const int tag = dwarf_tag(&entry);
+    const bool scope = tag == DW_TAG_subprogram || tag == DW_TAG_inlined_subroutine ||
+                       tag == DW_TAG_lexical_block || tag == DW_TAG_try_block ||
+                       tag == DW_TAG_catch_block;
+    const bool holds = scope && dwarf_haspc(&entry, pc) == 1;
+    if (holds) path.push_back(entry);
+    Dwarf_Die child;
+    if ((holds || tag == DW_TAG_namespace) && dwarf_child(&entry, &child) == 0) {
+      entry = child;
+      continue;
+    }
+    // Past this entry: its next sibling, or that of the nearest entry
+    // around it, which is left then.
+    while (dwarf_siblingof(&entry, &entry) != 0) {
+      return path;
+    }
+  }
 }
 
 }  // namespace

@@ -182,7 +182,8 @@ void writeRoutineName(FixedText& out, std::string_view demangled) noexcept {
 
 std::string readableName(std::string_view symbol, std::string_view mainName) {
   if (symbol.empty()) return {};
-  if (symbol == "main") return std::string(mainName);
+  // `main`'s code that the compiler moved apart (main.cold) is main's.
+  if (symbol == "main" || symbol.starts_with("main.")) return std::string(mainName);
   // A static initialiser, which the demangler would call "global
   // constructors keyed to" the symbol it is named after.
   if (symbol.starts_with("_GLOBAL__")) return std::string(symbol);
@@ -190,7 +191,8 @@ std::string readableName(std::string_view symbol, std::string_view mainName) {
   int status = 0;
   const std::unique_ptr<char, decltype(&std::free)> demangled(
       abi::__cxa_demangle(terminated.c_str(), nullptr, nullptr, &status), &std::free);
-  const std::string_view full = status == 0 && demangled ? std::string_view(demangled.get()) : symbol;
+  const std::string_view full =
+      status == 0 && demangled ? std::string_view(demangled.get()) : symbol;
   std::string buffer(3 * full.size() + 16, '\0');  // "$_0" reads "{lambda}"
   FixedText name(buffer.data(), buffer.size());
   writeRoutineName(name, full);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -114,8 +115,7 @@ const std::vector<Place>& placesAt(std::uintptr_t address) {
   const auto [at, added] = named.try_emplace(address);
   if (added) {
     for (naming::Place& place : naming::placesAt(address)) {
-      at->second.push_back(
-          {readableName(place.routine), traceFileName(place.file), place.line});
+      at->second.push_back({readableName(place.routine), traceFileName(place.file), place.line});
     }
   }
   return at->second;
@@ -215,7 +215,8 @@ class ChainLocator {
 /// Whether `address` is in the program's `main`.
 bool inMain(std::uintptr_t address) {
   naming::Symbol symbol;
-  return naming::symbolAt(address, symbol) && symbol.name == "main";
+  return naming::symbolAt(address, symbol) &&
+         (symbol.name == "main" || symbol.name.starts_with("main."));
 }
 
 NamedTrace nameChain(const RawTraceView& raw) {
@@ -281,7 +282,8 @@ class StackReader {
       // merely passes a call on.
       const bool standard = naming::isStandardLibrary(name);
       if (standard && !atRaise_) continue;
-      atRaise_ = atRaise_ && standard;
+      // The C++ runtime's own routines at the throw may be unnamed.
+      atRaise_ = atRaise_ && (standard || found.system);
       reachedMain_ = name == mainName();
       programSeen_.push_back(!found.system);
       inward_.push_back(std::move(found.entry));
@@ -294,23 +296,40 @@ class StackReader {
   std::vector<TraceEntry> finish() {
     if (outside_) return {};
     if (!reachedMain_) {
-      // `main` called its last routine in its place (a tail call): it is
-      // active all the same, the outermost routine.
-      while (!inward_.empty() &&
-             naming::isProgramStart(inward_.back().procname, inward_.back().filename)) {
-        inward_.pop_back();
-        programSeen_.pop_back();
-      }
+      dropProgramStart();
       // Only the C library's routines: a signal before main or after it.
       if (std::find(programSeen_.begin(), programSeen_.end(), true) == programSeen_.end()) {
         return {};
       }
-      inward_.push_back({std::string(mainName()), 0, inward_.back().filename});
+      TraceEntry& outermost = inward_.back();
+      if (outermost.procname.starts_with("0x")) {
+        // Unnamed (a stripped program): the routine the start called is main.
+        outermost.procname = mainName();
+      } else {
+        // `main` called its last routine in its place (a tail call): it is
+        // active all the same, the outermost routine.
+        inward_.push_back({std::string(mainName()), 0, outermost.filename});
+      }
     }
     return std::move(inward_);
   }
 
  private:
+  /// Drops the C library's start of the program and what called it: from
+  /// its named entry outward, and the unnamed routine of its own that it
+  /// calls main from.
+  void dropProgramStart() {
+    auto start = std::find_if(inward_.begin(), inward_.end(), [](const TraceEntry& entry) {
+      return entry.procname.starts_with("__libc_start") || entry.procname == "_start";
+    });
+    if (start != inward_.begin() && start != inward_.end() &&
+        naming::isProgramStart(std::prev(start)->procname, std::prev(start)->filename)) {
+      --start;
+    }
+    programSeen_.resize(static_cast<std::size_t>(start - inward_.begin()));
+    inward_.erase(start, inward_.end());
+  }
+
   std::vector<TraceEntry> inward_;
   std::vector<bool> programSeen_;  ///< per entry: in the program's own modules
   bool atRaise_ = true;

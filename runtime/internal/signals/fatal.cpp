@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "runtime/exceptions.hpp"
-#include "runtime/internal/fixed_text.hpp"
 #include "runtime/internal/capture/capture.hpp"
+#include "runtime/internal/fixed_text.hpp"
 #include "runtime/internal/platform.hpp"
 #include "runtime/internal/signals/namer.hpp"
 #include "runtime/trace.hpp"

@@ -28,8 +28,8 @@ extern char** environ;
 
 namespace runtime::detail {
 
-using signals::Mapping;
 using signals::biasOf;
+using signals::Mapping;
 using signals::mappingAt;
 using signals::mappingOf;
 using signals::readMappings;

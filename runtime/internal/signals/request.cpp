@@ -45,9 +45,8 @@ void writeModules(const RawTraceView& raw, FixedText& out) {
       end = mappingAt(j).end;
     }
     out.append("m");
-    for (const std::uint64_t number :
-         {std::uint64_t{first.start}, std::uint64_t{end}, std::uint64_t{biasOf(first)},
-          first.device, first.inode}) {
+    for (const std::uint64_t number : {std::uint64_t{first.start}, std::uint64_t{end},
+                                       std::uint64_t{biasOf(first)}, first.device, first.inode}) {
       out.append(" ");
       appendHex(out, number);
     }

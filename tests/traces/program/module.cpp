@@ -17,5 +17,9 @@ void descend(int depth, bool fault) {
 
 }  // namespace
 
-extern "C" void moduleThrow(int depth) { descend(depth, false); }
-extern "C" void moduleFault(int depth) { descend(depth, true); }
+extern "C" void moduleThrow(int depth) {
+  descend(depth, false);
+}
+extern "C" void moduleFault(int depth) {
+  descend(depth, true);
+}

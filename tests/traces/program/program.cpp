@@ -19,7 +19,9 @@ options::Option<std::int64_t> lookup(int key) {
   return options::none<std::int64_t>();
 }
 
-std::int64_t unpack(int key) { return lookup(key).get(); }
+std::int64_t unpack(int key) {
+  return lookup(key).get();
+}
 
 void throwForeign(int depth) {
   if (depth > 0) {
