@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/escape_probe.hpp"
-#include "runtime/symbolizer.hpp"
+#include "runtime/internal/naming/symbolizer.hpp"
 
 namespace {
 
