@@ -94,12 +94,29 @@ inline constexpr bool matchesThroughDoCatch = false;
 
 }  // namespace runtime::detail::platform
 
-/// The frame record of the routine that called the one evaluating it: in
-/// an entry hook, the instrumented routine's. Makes the evaluating routine
-/// keep a frame record of its own; where it is used, -Wframe-address is
-/// turned off (the record read is that of a live caller). A macro: it must
-/// be evaluated in that routine.
+/// The frame record of the routine that called the one evaluating it, which
+/// keeps a record of its own (it makes it keep one). A macro: it must be
+/// evaluated in that routine; where it is used, -Wframe-address is off.
 #define RUNTIME_CALLER_RECORD() reinterpret_cast<std::uintptr_t>(__builtin_frame_address(1))
+
+/// The same in a routine that keeps no record of its own (the entry hook,
+/// built optimised without frame pointers): read from the frame pointer
+/// register, which it leaves as its caller set it. This costs no frame.
+#if defined(__x86_64__)
+#define RUNTIME_INCOMING_RECORD()                         \
+  __extension__({                                         \
+    std::uintptr_t runtimeRecord_;                        \
+    asm volatile("mov %%rbp, %0" : "=r"(runtimeRecord_)); \
+    runtimeRecord_;                                       \
+  })
+#elif defined(__aarch64__)
+#define RUNTIME_INCOMING_RECORD()                       \
+  __extension__({                                       \
+    std::uintptr_t runtimeRecord_;                      \
+    asm volatile("mov %0, x29" : "=r"(runtimeRecord_)); \
+    runtimeRecord_;                                     \
+  })
+#endif
 
 // ---- The naming's specifics: the loader, the descriptors, the process.
 

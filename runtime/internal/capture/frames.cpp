@@ -60,25 +60,24 @@ void dropFramesBelow(std::uintptr_t record) noexcept {
 // GCC calls the exit hook also when an exception leaves a routine; Clang
 // does not, so each frame keeps where it stands on the stack, and the start
 // of a handler drops the frames below its routine (dropFramesBelow).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wframe-address"
 extern "C" {
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* routine,
                                                                       void* /*callSite*/) {
   using runtime::chain;
-  const std::uintptr_t record = RUNTIME_CALLER_RECORD();
-  const std::size_t depth = chain.depth;
-  // One comparison for both: depth 0 wraps around to the largest value.
-  if (depth - 1 >= chain.frames.size() - 2) [[unlikely]] {
+  const std::uintptr_t record = RUNTIME_INCOMING_RECORD();
+  const std::size_t next = chain.depth + 1;
+  // One comparison for both: depth 0 (next 1) wraps around to the largest
+  // value.
+  if (next - 2 >= chain.frames.size() - 2) [[unlikely]] {
     runtime::enterRarely(routine, record);
     return;
   }
-  runtime::Frame& frame = chain.frames[depth];
+  runtime::Frame& frame = chain.frames[next - 1];
   frame.routine = routine;
   frame.record = record;
-  chain.depth = depth + 1;
+  chain.depth = next;
 }
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
@@ -88,4 +87,3 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_exit(void* /*rou
 }
 
 }  // extern "C"
-#pragma GCC diagnostic pop
