@@ -36,7 +36,7 @@ inline constexpr std::size_t rawHeaderWords = 5;
 inline constexpr std::uintptr_t rawWorkerFlag = 1;
 /// The words a capture into a fixed buffer needs at most.
 inline constexpr std::size_t rawTraceCapacity =
-    rawHeaderWords + 2 * (callDepthLimit + 1) + rawInnerCapacity + rawOuterCapacity;
+    rawHeaderWords + 2 * (maxCallDepthLimit + 1) + rawInnerCapacity + rawOuterCapacity;
 
 /// Reads a raw trace.
 class RawTraceView {

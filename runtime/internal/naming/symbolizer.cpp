@@ -11,6 +11,7 @@
 #include "runtime/internal/naming/backend.hpp"
 #include "runtime/internal/naming/demangle.hpp"
 #include "runtime/internal/naming/hidden.hpp"
+#include "runtime/program_settings.hpp"
 
 namespace runtime::detail {
 
@@ -34,11 +35,10 @@ std::string readableName(std::string_view symbol) {
   return runtime::readableName(symbol, mainName());
 }
 
-/// The file name a trace shows for a source file, as the debug information
-/// names it.
+/// The file name a trace shows for a source file that the debug information
+/// names: relative to the program's folders.
 std::string traceFileName(std::string_view file) {
-  if (file.starts_with("./")) file.remove_prefix(2);
-  return std::string(file);
+  return relativeSourcePath(file);
 }
 
 /// The file name of the module that holds `address`, and its symbol there.
