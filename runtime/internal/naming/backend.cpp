@@ -367,33 +367,6 @@ bool loaderRecord(std::uintptr_t address, Dl_info& info, Record*& record, int wh
                  which) != 0;
 }
 
-/// The entries whose code holds `pc` (a module address), outermost first:
-/// routines, inlined routines and blocks, as they nest in the code. Only
-/// what holds `pc` is entered, and namespaces, which hold routines.
-std::vector<Dwarf_Die> scopesAt(Dwarf_Die unit, Dwarf_Addr pc) {
-  std::vector<Dwarf_Die> path;
-  Dwarf_Die entry;
-  if (dwarf_child(&unit, &entry) != 0) return path;
-  for (;;) {
-    const int tag = dwarf_tag(&entry);
-    const bool scope = tag == DW_TAG_subprogram || tag == DW_TAG_inlined_subroutine ||
-                       tag == DW_TAG_lexical_block || tag == DW_TAG_try_block ||
-                       tag == DW_TAG_catch_block;
-    const bool holds = scope && dwarf_haspc(&entry, pc) == 1;
-    if (holds) path.push_back(entry);
-    Dwarf_Die child;
-    if ((holds || tag == DW_TAG_namespace) && dwarf_child(&entry, &child) == 0) {
-      entry = child;
-      continue;
-    }
-    // Past this entry: its next sibling, or that of the nearest entry
-    // around it, which is left then.
-    while (dwarf_siblingof(&entry, &entry) != 0) {
-      return path;
-    }
-  }
-}
-
 }  // namespace
 
 void useModules(const std::vector<LoadedModule>& /*modules*/) {}
