@@ -334,6 +334,7 @@ std::vector<Place> placesAt(std::uintptr_t address) {
   if (dwarf_getsrcfiles(&unit, &files, &fileCount) != 0) files = nullptr;
 
   std::vector<Dwarf_Die> scopes = scopesAt(unit, address - bias);
+  bool describesRoutine = false;
   for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
     const int tag = dwarf_tag(&*scope);
     if (tag != DW_TAG_subprogram && tag != DW_TAG_inlined_subroutine) continue;
@@ -341,7 +342,10 @@ std::vector<Place> placesAt(std::uintptr_t address) {
     // scope for every compiler.
     here.routine = tag == DW_TAG_subprogram ? std::string() : routineNameOf(*scope);
     places.push_back(here);
-    if (tag == DW_TAG_subprogram) break;
+    if (tag == DW_TAG_subprogram) {
+      describesRoutine = true;
+      break;
+    }
     // An inlined routine's call stands in the routine that holds it.
     const std::uint64_t file = unsignedAttribute(*scope, DW_AT_call_file);
     const char* name = files != nullptr && file < fileCount
@@ -351,7 +355,15 @@ std::vector<Place> placesAt(std::uintptr_t address) {
             name != nullptr ? name : "",
             static_cast<std::int64_t>(unsignedAttribute(*scope, DW_AT_call_line))};
   }
-  if (places.empty() && !here.file.empty()) places.push_back(here);
+  // A routine defined in another routine's scope (a lambda's, by GCC) is not
+  // among the scopes walked: the line alone tells where it is, when the
+  // unit's code holds the address. Another unit's line would be another
+  // routine's (a module whose own code has no debug information, linked
+  // with code that has).
+  if (!describesRoutine) {
+    places.clear();
+    if (!here.file.empty() && dwarf_haspc(&found, address - bias) == 1) places.push_back(here);
+  }
   return places;
 }
 
