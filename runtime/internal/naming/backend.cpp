@@ -111,7 +111,10 @@ std::vector<UnitRange> unitRanges(Dwarf* dwarf) {
 
 /// The compilation unit that holds `address`, with the module's bias.
 bool unitAt(Dwfl_Module* module, std::uintptr_t address, Dwarf_Die& unit, Dwarf_Addr& bias) {
-  if (Dwarf_Die* found = dwfl_module_addrdie(module, address, &bias)) {
+  // The module's index of units may name one that stops short of the
+  // address (it holds only some of the units: those of another compiler).
+  if (Dwarf_Die* found = dwfl_module_addrdie(module, address, &bias);
+      found != nullptr && dwarf_haspc(found, address - bias) == 1) {
     unit = *found;
     return true;
   }
@@ -201,13 +204,13 @@ std::string qualifiedName(Dwarf_Die routine, int depth) {
       case DW_TAG_subprogram:
       case DW_TAG_inlined_subroutine:
         // A local class's routine: its scope is the routine that holds it.
-        name = qualifiedName(scope, depth + 1) + "::" + name;
+        name.insert(0, qualifiedName(scope, depth + 1).append("::"));
         i = count;
         continue;
       default:
         continue;
     }
-    name = part + "::" + name;
+    name.insert(0, part.append("::"));
   }
   std::free(scopes);  // NOLINT(cppcoreguidelines-no-malloc): libdw's allocation
   return name;
