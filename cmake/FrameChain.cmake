@@ -13,6 +13,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/optionsUsage.cmake)
 
 set(OPTIONS_CALL_DEPTH_LIMIT 2000 CACHE STRING
   "Active routines allowed in a debug build before the process stops")
+options_check_depth_limit("${OPTIONS_CALL_DEPTH_LIMIT}")
 
 # Whether this build's own programs (the self-check program, the examples,
 # the tests) record frames: a debug build, with either compiler. The

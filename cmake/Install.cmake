@@ -39,3 +39,5 @@ install(FILES ${PROJECT_BINARY_DIR}/optionsConfig.cmake
   ${PROJECT_BINARY_DIR}/optionsConfigVersion.cmake ${CMAKE_CURRENT_LIST_DIR}/optionsUsage.cmake
   ${CMAKE_CURRENT_LIST_DIR}/FindLibDW.cmake
   ${CMAKE_CURRENT_LIST_DIR}/OptionsDiscoverTests.cmake DESTINATION ${config_dir})
+# The licence, with the notice of what the runtime's archive holds of others.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -16,6 +16,7 @@
 
 #include "harness/check.hpp"  // IWYU pragma: export
 #include "harness/condition_text.hpp"
+#include "runtime/escape_probe.hpp"
 
 namespace unittest {
 
@@ -40,16 +41,19 @@ void endTest();
 using Name = detail::TextRange;
 
 /// Runs a suite: announces its start, runs `body`, and announces its end,
-/// also when an exception escapes `body` (which then goes on).
+/// also when an exception escapes `body` (which then goes on). Like every
+/// template of the harness that runs the program's code, it records no frame
+/// in the frame chain.
 template <class Body>
 requires requires(Body&& body) {
   static_cast<Body&&>(body)();
 }
-void runSuite(Name name, Body&& body) {
+[[gnu::no_instrument_function]] void runSuite(Name name, Body&& body) {
   detail::enterSuite(name);
   try {
     detail::announceSuiteStarted(name);
     static_cast<Body&&>(body)();
+  } catch (const runtime::detail::EscapeProbe&) {  // takes the trace of what escapes
   } catch (...) {
     detail::announceSuiteEnded();
     throw;
@@ -64,10 +68,11 @@ template <class Body>
 requires requires(Body&& body) {
   static_cast<Body&&>(body)();
 }
-void runTest(Name name, Body&& body) {
+[[gnu::no_instrument_function]] void runTest(Name name, Body&& body) {
   if (!detail::beginTest(name)) return;
   try {
     static_cast<Body&&>(body)();
+  } catch (const runtime::detail::EscapeProbe&) {  // takes the trace of what escapes
   } catch (...) {
     detail::failTest();
   }

@@ -46,6 +46,19 @@ inline constexpr int framePointerRegister = 29;
 #error "the runtime knows the frame records of x86-64 and aarch64 only"
 #endif
 
+/// What the unwinder's look-up of a routine's unwind information fills in.
+struct UnwindBases {
+  void* text;
+  void* data;
+  void* routine;
+};
+
+/// Whether the unwinder can start a walk now: it finds the unwind
+/// information of `code`, a routine of the runtime's. A static program
+/// linked without a table of it registers that information only in its
+/// initialisers, and the unwinder aborts the process when it finds none.
+bool unwinderFinds(const void* code) noexcept;
+
 /// The object an `exception_ptr` holds: its one word, in libstdc++'s and
 /// libc++'s layout.
 [[nodiscard]] inline const void* objectOf(const std::exception_ptr& caught) noexcept {
@@ -55,6 +68,15 @@ inline constexpr int framePointerRegister = 29;
   std::memcpy(&object, &caught, sizeof object);
   return object;
 }
+
+/// Whether the C++ runtime matches a handler through its type's virtual
+/// `__do_catch`, which the escape probe's type information overrides
+/// (libstdc++).
+#if defined(__GLIBCXX__)
+inline constexpr bool matchesThroughDoCatch = true;
+#else
+inline constexpr bool matchesThroughDoCatch = false;
+#endif
 
 /// What `stream` holds in its buffer, unwritten; read without its lock.
 /// Empty where the C library's stream is not known.
@@ -72,12 +94,29 @@ inline constexpr int framePointerRegister = 29;
 
 }  // namespace runtime::detail::platform
 
-/// The frame record of the routine that called the one evaluating it: in
-/// an entry hook, the instrumented routine's. Makes the evaluating routine
-/// keep a frame record of its own; where it is used, -Wframe-address is
-/// turned off (the record read is that of a live caller). A macro: it must
-/// be evaluated in that routine.
+/// The frame record of the routine that called the one evaluating it, which
+/// keeps a record of its own (it makes it keep one). A macro: it must be
+/// evaluated in that routine; where it is used, -Wframe-address is off.
 #define RUNTIME_CALLER_RECORD() reinterpret_cast<std::uintptr_t>(__builtin_frame_address(1))
+
+/// The same in a routine that keeps no record of its own (the entry hook,
+/// built optimised without frame pointers): read from the frame pointer
+/// register, which it leaves as its caller set it. This costs no frame.
+#if defined(__x86_64__)
+#define RUNTIME_INCOMING_RECORD()                         \
+  __extension__({                                         \
+    std::uintptr_t runtimeRecord_;                        \
+    asm volatile("mov %%rbp, %0" : "=r"(runtimeRecord_)); \
+    runtimeRecord_;                                       \
+  })
+#elif defined(__aarch64__)
+#define RUNTIME_INCOMING_RECORD()                       \
+  __extension__({                                       \
+    std::uintptr_t runtimeRecord_;                      \
+    asm volatile("mov %0, x29" : "=r"(runtimeRecord_)); \
+    runtimeRecord_;                                     \
+  })
+#endif
 
 // ---- The naming's specifics: the loader, the descriptors, the process.
 

@@ -30,6 +30,14 @@ if ((status != 0)); then
   echo "bazel test failed with status $status"
   exit 1
 fi
+# The optional value is header-only, as in the CMake package: no compiled
+# library among what it depends on.
+libraries=$(bazel --batch --output_user_root="$work/root" query \
+  'kind("cc_library", deps(@options//:optional))' 2>/dev/null | grep '^@options//' | sort | tr '\n' ' ')
+if [[ $libraries != "@options//:optional @options//:runtime_headers " ]]; then
+  echo "@options//:optional depends on: $libraries"
+  exit 1
+fi
 logs=$(bazel --batch --output_user_root="$work/root" info bazel-testlogs 2>/dev/null)
 python3 - "$logs/sharded_test" <<'PYTHON'
 import pathlib

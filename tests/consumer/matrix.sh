@@ -53,6 +53,8 @@ cell() {
   fi
   if [[ $use == package-* ]]; then
     args+=(-DOPTIONS_USE=package -DCMAKE_PREFIX_PATH="$work/prefix-${use#package-}")
+    # The limit that the depth-limit message names, on the command line.
+    [[ $config == Release ]] || args+=(-DOPTIONS_CALL_DEPTH_LIMIT=5000)
   else
     args+=(-DOPTIONS_USE="$use" -DOPTIONS_SOURCE_DIR="$source")
   fi
@@ -68,7 +70,31 @@ cell() {
   [[ ! -s $dir/err ]] || { echo "consumer_tests: unexpected standard error:"; cat "$dir/err"; return 1; }
   normalise "$cxx" <"$here/$expected" | diff -u - <(normalise "$cxx" <"$dir/out") || return 1
   (cd "$dir" && env -i PATH="$PATH" build/own_check >/dev/null) || { echo "own_check failed"; return 1; }
-  run_option_only "$dir/build/option_only"
+  run_option_only "$dir/build/option_only" || return 1
+  [[ $("$dir/build/plain_program") == 'Some(42)' ]] || { echo "plain_program failed"; return 1; }
+  [[ $config == Release ]] || { deep_limit "$dir/build" && sources_found "$dir/build"; }
+}
+
+# A debug test program whose build lifted the depth limit to 5000.
+deep_limit() {
+  DEPTH=4000 "$1/deep_recursion" >/dev/null 2>&1 || { echo "4000 calls deep stopped"; return 1; }
+  local status=0
+  DEPTH=6000 "$1/deep_recursion" >/dev/null 2>"$1/deep.err" || status=$?
+  [[ $status == 1 ]] && grep -q '(5000 function calls)' "$1/deep.err" ||
+    { echo "6000 calls deep: status $status"; tail -n 2 "$1/deep.err"; return 1; }
+}
+
+# gdb, started in the build folder, lists the sources of the test program,
+# the ordinary programs and the plain library as it would without us.
+sources_found() {
+  local program routine expected listing
+  for program in consumer_tests:main:runProgram option_only:main:sumTo \
+    plain_program:main:plainAnswer plain_program:plainAnswer:'question \* 6'; do
+    IFS=: read -r program routine expected <<<"$program"
+    listing=$(cd "$1" && gdb -nx -batch -ex "list $routine" "./$program" 2>&1)
+    grep -q "$expected" <<<"$listing" ||
+      { echo "gdb lists no source of $routine in $program:"; echo "$listing"; return 1; }
+  done
 }
 
 # The program that uses Option alone: its result, exit status 0.

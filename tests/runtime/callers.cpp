@@ -1,7 +1,8 @@
 // Raises whose callers move their stack pointer after their entry: a call
 // with arguments on the stack, a large value passed by value, a block taken
-// with alloca. Each caller's line in the trace is that of its call. The
-// first argument picks the case.
+// with alloca. Each caller's line in the trace is that of its call. And a
+// recursion in a test past the call depth limit, which counts the program's
+// own routines only. The first argument picks the case.
 #include <alloca.h>
 
 #include <cstring>
@@ -38,6 +39,11 @@ void withAlloca(std::size_t size) {
   fail(block[size - 1]);  // @alloca-fail
 }
 
+int recurse(int depth) {             // @recurse-entry
+  if (depth == 1'000'000) return 0;  // far past the limit
+  return recurse(depth + 1) + 1;     // @recurse-call
+}
+
 // The case to run, named by the first argument.
 std::string_view name;
 
@@ -46,6 +52,9 @@ void runCase() {
     if (name == "stack-arguments") manyArguments(1, 2, 3, 4, 5, 6, 7, 8);    // @many-call
     if (name == "by-value") byValue(Large{{1, 2, 3}});                       // @value-call
     if (name == "alloca") withAlloca(static_cast<std::size_t>(sink) + 100);  // @alloca-call
+    unittest::runTest("deep", [] {                                           // @test-call
+      if (name == "depth") sink = recurse(0);                                // @depth-call
+    });
   });
 }
 

@@ -66,6 +66,8 @@ CASES = {
     "module-throw": ("module-throw", "throw", False),
     "module-signal": ("module-signal", "signal", False),
     "stdin-closed": ("signal", "signal", True),
+    "stack-arguments": ("stack-arguments", "throw", False),
+    "alloca": ("alloca", "throw", False),
 }
 
 # Faults not yet mended: (cells, cases, what is wrong), the first two as
@@ -76,11 +78,12 @@ KNOWN = [
     (DEBUG, "module-.*", "a debug trace leaves out the frames of a dlopen'ed module"),
     (r".*-RelWithDebInfo.*", r"shared-.*|module-.*",
      "code that does not link the libraries shows absolute file names"),
-    (r"gcc-RelWithDebInfo.*", "raise", "gdb puts the call in Option::get at basic_string.tcc(238); "
+    (r"gcc-RelWithDebInfo.*", "raise|stack-arguments|alloca",
+     "gdb puts the call in Option::get at basic_string.tcc(238); "
      "addr2line -i, as the trace, at options.hpp(192)"),
     (r"clang-RelWithDebInfo.*", "signal|stdin-closed", "gdb leaves out the routines inlined at "
      "the faulting instruction; addr2line -i shows them, as the trace does"),
-    (r".*-stripped", "raise|foreign|shared-raise|module-throw",
+    (r".*-stripped", "raise|stack-arguments|alloca",
      "stripped: the runtime's own frames of a raise show as module and offset"),
 ]
 

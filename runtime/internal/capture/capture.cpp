@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "runtime/internal/platform.hpp"
+#include "runtime/internal/signals/threads.hpp"
 
 namespace runtime::detail {
 
@@ -28,7 +29,28 @@ class StackSink {
 struct Walk {
   StackSink& sink;
   bool fromSignal = false;
+  /// The routines whose frames, and those inward of them, are left out.
+  std::span<const std::uintptr_t> cut;
+  enum class Cut : unsigned char { looking, inside, past } cutState = Cut::looking;
   std::size_t total = 0;
+
+  void restart() {
+    sink.restart();
+    total = 0;
+  }
+  /// Whether the frame is one of the throw's own, with every frame kept so
+  /// far: those are dropped.
+  bool cutAt(_Unwind_Context* context) {
+    if (cut.empty() || cutState == Cut::past) return false;
+    const std::uintptr_t start = _Unwind_GetRegionStart(context);
+    if (std::find(cut.begin(), cut.end(), start) != cut.end()) {
+      restart();
+      cutState = Cut::inside;
+      return true;
+    }
+    if (cutState == Cut::inside) cutState = Cut::past;
+    return false;
+  }
 };
 
 _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
@@ -40,17 +62,19 @@ _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
   // before it are the handler's.
   if (exact != 0 && walk.fromSignal) {
     walk.fromSignal = false;
-    walk.sink.restart();
-    walk.total = 0;
+    walk.restart();
   }
+  if (walk.cutAt(context)) return _URC_NO_REASON;
   // Any other frame returns to `ip`: its call is the byte before.
   walk.sink.keep(exact != 0 ? ip : ip - 1);
   ++walk.total;
   return _URC_NO_REASON;
 }
 
-std::size_t walkStack(StackSink& sink, bool fromSignal) noexcept {
-  Walk walk{sink, fromSignal};
+std::size_t walkStack(StackSink& sink, bool fromSignal,
+                      std::span<const std::uintptr_t> cut = {}) noexcept {
+  if (!platform::unwinderFinds(reinterpret_cast<const void*>(&seeFrame))) return 0;
+  Walk walk{sink, fromSignal, cut};
   _Unwind_Backtrace(seeFrame, &walk);
   return walk.total;
 }
@@ -123,6 +147,7 @@ std::uintptr_t returnInto(std::uintptr_t target, std::uintptr_t inner) noexcept 
 std::size_t copyChain(std::uintptr_t* out, std::uintptr_t innermost) noexcept {
   const std::size_t count = frameCount();
   out[0] = count;
+  out[4] = onWorkerThread() ? rawWorkerFlag : 0;
   std::uintptr_t* next = out + rawHeaderWords;
   for (std::size_t i = 0; i < count; ++i) {
     const Frame& frame = frameAt(i);
@@ -147,6 +172,18 @@ bool positioned(const std::uintptr_t* out) noexcept {
 
 }  // namespace
 
+// The unwinder's look-up, where the unwinder has one (libgcc's and
+// LLVM's do).
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the unwinder's name
+extern "C" [[gnu::weak]] const void* _Unwind_Find_FDE(void* pc, platform::UnwindBases* bases);
+
+bool platform::unwinderFinds(const void* code) noexcept {
+  if (_Unwind_Find_FDE == nullptr) return true;
+  UnwindBases bases{};
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): only read
+  return _Unwind_Find_FDE(const_cast<void*>(code), &bases) != nullptr;
+}
+
 bool RawTraceView::valid() const noexcept {
   if (words_.size() < rawHeaderWords) return false;
   return words_.size() == rawHeaderWords + 2 * words_[0] + words_[1] + words_[2];
@@ -163,16 +200,28 @@ std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
   return used + out[1] + out[2];
 }
 
+namespace {
 // Keeps a frame record of its own, where the walk of the records starts.
-__attribute__((noinline)) void captureRawTrace(std::vector<std::uintptr_t>& out) {
+__attribute__((noinline)) void captureInto(std::vector<std::uintptr_t>& out,
+                                           std::span<const std::uintptr_t> cut) {
   out.assign(rawHeaderWords + 2 * frameCount(), 0);
   copyChain(out.data(), reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
   // A frame whose call the records do not show is found on the stack.
   if (out[0] > 0 && positioned(out.data())) return;
   VectorSink sink(out);
-  const std::size_t total = walkStack(sink, false);
+  const std::size_t total = walkStack(sink, false, cut);
   out[1] = out[3] = total;
   out[2] = 0;
+}
+}  // namespace
+
+void captureRawTrace(std::vector<std::uintptr_t>& out) {
+  captureInto(out, {});
+}
+
+void captureThrowTrace(std::vector<std::uintptr_t>& out,
+                       std::span<const std::uintptr_t> throwRoutines) {
+  captureInto(out, throwRoutines);
 }
 
 void warmUpUnwinder() noexcept {

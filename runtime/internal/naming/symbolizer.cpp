@@ -11,6 +11,7 @@
 #include "runtime/internal/naming/backend.hpp"
 #include "runtime/internal/naming/demangle.hpp"
 #include "runtime/internal/naming/hidden.hpp"
+#include "runtime/program_settings.hpp"
 
 namespace runtime::detail {
 
@@ -34,11 +35,10 @@ std::string readableName(std::string_view symbol) {
   return runtime::readableName(symbol, mainName());
 }
 
-/// The file name a trace shows for a source file, as the debug information
-/// names it.
+/// The file name a trace shows for a source file that the debug information
+/// names: relative to the program's folders.
 std::string traceFileName(std::string_view file) {
-  if (file.starts_with("./")) file.remove_prefix(2);
-  return std::string(file);
+  return relativeSourcePath(file);
 }
 
 /// The file name of the module that holds `address`, and its symbol there.
@@ -222,8 +222,8 @@ bool inMain(std::uintptr_t address) {
 NamedTrace nameChain(const RawTraceView& raw) {
   NamedTrace named;
   // Routines run before `main` (static initialisers) or after it are not
-  // active routines of the program: no trace.
-  if (!inMain(raw.routine(0))) return named;
+  // active routines of the program: no trace. A worker's start is its own.
+  if (!raw.worker() && !inMain(raw.routine(0))) return named;
   const ChainLocator locator(raw);
   for (std::size_t i = 0; i < raw.chainCount(); ++i) {
     TraceEntry entry;
@@ -264,9 +264,12 @@ std::vector<StackEntry> entriesAt(std::uintptr_t address) {
 }
 
 /// The machine stack's routines, innermost first, from the raise to `main`
-/// or the program's start; false when they run outside `main`.
+/// or the program's start (on a worker thread, to its entry routine); false
+/// when they run outside `main`.
 class StackReader {
  public:
+  explicit StackReader(bool worker) : worker_(worker) {}
+
   void see(std::uintptr_t address) {
     for (StackEntry& found : entriesAt(address)) {
       if (reachedMain_) return;
@@ -295,6 +298,14 @@ class StackReader {
   /// The routines, innermost first, with `main` outermost; empty outside it.
   std::vector<TraceEntry> finish() {
     if (outside_) return {};
+    if (worker_) {
+      // What starts the thread, outward of its entry, is the libraries'.
+      while (!programSeen_.empty() && !programSeen_.back()) {
+        inward_.pop_back();
+        programSeen_.pop_back();
+      }
+      return std::move(inward_);
+    }
     if (!reachedMain_) {
       dropProgramStart();
       // Only the C library's routines: a signal before main or after it.
@@ -332,6 +343,7 @@ class StackReader {
 
   std::vector<TraceEntry> inward_;
   std::vector<bool> programSeen_;  ///< per entry: in the program's own modules
+  bool worker_;
   bool atRaise_ = true;
   bool reachedMain_ = false;
   bool outside_ = false;
@@ -340,7 +352,7 @@ class StackReader {
 /// Names the machine stack: from the raise inward of the runtime's own
 /// routines out to the program's top-level body.
 NamedTrace nameStack(const RawTraceView& raw) {
-  StackReader reader;
+  StackReader reader(raw.worker());
   for (const std::uintptr_t address : raw.inner()) reader.see(address);
   const std::size_t innerNamed = reader.size();
   for (const std::uintptr_t address : raw.outer()) reader.see(address);

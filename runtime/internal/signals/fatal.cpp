@@ -3,45 +3,56 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "runtime/exceptions.hpp"
 #include "runtime/internal/capture/capture.hpp"
+#include "runtime/internal/capture/frames.hpp"
+#include "runtime/internal/capture/thrown.hpp"
 #include "runtime/internal/fixed_text.hpp"
 #include "runtime/internal/platform.hpp"
 #include "runtime/internal/signals/namer.hpp"
+#include "runtime/internal/signals/threads.hpp"
 #include "runtime/trace.hpp"
 
 namespace runtime {
 
 namespace {
 
-#define OPTIONS_STRINGIFY(x) #x
-#define OPTIONS_TEXT_OF(x) OPTIONS_STRINGIFY(x)
-
-constexpr std::string_view depthLimitMessage =
-    "Error: call depth limit reached in a debug build (" OPTIONS_TEXT_OF(
-        OPTIONS_CALL_DEPTH_LIMIT) " function calls). You can change it with "
-                                  "-DOPTIONS_CALL_DEPTH_LIMIT=<int> but really try to avoid "
-                                  "deep recursions instead.\n";
+/// The call depth limit's message, with the limit in decimal; built without
+/// the heap, in the buffer it is given.
+std::string_view depthLimitMessage(std::span<char> buffer) noexcept {
+  FixedText message(buffer.data(), buffer.size());
+  message.append("Error: call depth limit reached in a debug build (");
+  char digits[24];
+  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), callDepthLimit());
+  if (error == std::errc()) message.append(std::string_view(digits, end - digits));
+  message.append(
+      " function calls). You can change it with -DOPTIONS_CALL_DEPTH_LIMIT=<int> but really "
+      "try to avoid deep recursions instead.\n");
+  return message.view();
+}
 
 constexpr std::array handledSignals{SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGPIPE};
 
-// Large enough for the unwinder and the start of the namer.
-alignas(16) char alternateStack[256 * 1024];
 // 128 trace lines of long names and paths, and the message.
 char reportBuffer[256 * 1024];
 // Room kept at the end of the report for the message.
 constexpr std::size_t messageRoom = 512;
 std::uintptr_t rawBuffer[detail::rawTraceCapacity];
-// Set by the first fatal report; any later one ends the process at once.
-volatile std::sig_atomic_t stopping = 0;
+// The thread that makes the one fatal report, claimed by its first stop.
+std::atomic<pid_t> reporter{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "claimed in signal handlers");
 // What the first report stops for: a signal's number, or depthLimitStop;
 // and whether that report is written. A fault while it is being made (a
 // stack too damaged to walk) still writes its message.
@@ -103,10 +114,22 @@ std::string_view signalMessage(int signal) noexcept {
 [[noreturn]] void stopAgain() noexcept {
   if (reportWritten == 0 && stoppedFor != 0) {
     detail::writeAll(STDERR_FILENO, "No stack traceback available\n");
-    detail::writeAll(STDERR_FILENO,
-                     stoppedFor == depthLimitStop ? depthLimitMessage : signalMessage(stoppedFor));
+    std::array<char, messageRoom> message{};
+    detail::writeAll(STDERR_FILENO, stoppedFor == depthLimitStop ? depthLimitMessage(message)
+                                                                 : signalMessage(stoppedFor));
   }
   _exit(1);
+}
+
+/// Makes the calling thread the one that reports. A second stop on it (a
+/// fault while it reports) ends the process; one on any other thread waits
+/// for the report, which ends the process.
+void claimReport() noexcept {
+  const pid_t self = gettid();
+  pid_t none = 0;
+  if (reporter.compare_exchange_strong(none, self)) return;
+  if (none == self) stopAgain();
+  for (;;) pause();
 }
 
 void handleSignal(int signal) {
@@ -125,10 +148,7 @@ __attribute__((constructor(101))) void startEarly() {
 }  // namespace
 
 void registerSignalHandler() noexcept {
-  stack_t stack{};
-  stack.ss_sp = alternateStack;
-  stack.ss_size = sizeof alternateStack;
-  sigaltstack(&stack, nullptr);
+  detail::ensureAlternateStack();
   struct sigaction action {};
   action.sa_handler = handleSignal;
   // A fault inside the handler must reach it again, to end the process with
@@ -141,8 +161,7 @@ void registerSignalHandler() noexcept {
 }
 
 void signalHandler(int signal) noexcept {
-  if (stopping != 0) stopAgain();
-  stopping = 1;
+  claimReport();
   stoppedFor = signal;
   FixedText report = signalTraceReport();
   report.append(signalMessage(signal));
@@ -155,11 +174,11 @@ void signalHandler(int signal) noexcept {
 }
 
 void callDepthLimitReached() noexcept {
-  if (stopping != 0) stopAgain();
-  stopping = 1;
+  claimReport();
   stoppedFor = depthLimitStop;
   FixedText report = currentTraceReport();
-  report.append(depthLimitMessage);
+  std::array<char, messageRoom> message{};
+  report.append(depthLimitMessage(message));
   detail::writeAll(STDERR_FILENO, report.view());
   reportWritten = 1;
   std::exit(1);
@@ -176,7 +195,13 @@ void raiseOutOfMem() noexcept {
 
 void reportTermination() noexcept {
   if (const std::exception_ptr escaped = std::current_exception()) {
-    reportUnhandledError(exceptionRecord(escaped));
+    Exception record = exceptionRecord(escaped);
+    // No handler at all: the stack of the throw is still there.
+    try {
+      detail::takeTerminatingTrace(record);
+    } catch (...) {  // no memory for it: the current trace is shown
+    }
+    reportUnhandledError(record);
     std::exit(1);
   }
   std::abort();

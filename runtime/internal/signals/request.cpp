@@ -106,7 +106,7 @@ void writeRequest(const RawTraceView& raw, FixedText& out) noexcept {
   writeModules(raw, out);
   out.append("h");
   for (const std::size_t count :
-       {raw.chainCount(), raw.inner().size(), raw.outer().size(), raw.total()}) {
+       {raw.chainCount(), raw.inner().size(), raw.outer().size(), raw.total(), raw.flags()}) {
     out.append(" ");
     appendDecimal(out, static_cast<std::int64_t>(count));
   }
@@ -135,7 +135,9 @@ Request readRequest(std::string_view text) {
     } else if (kind == 'm') {
       readModule(line, request);
     } else if (kind == 'h') {
-      for (int i = 0; i < 4; ++i) request.words.push_back(decimalField(line));
+      for (std::size_t i = 0; i < rawHeaderWords; ++i) {
+        request.words.push_back(decimalField(line));
+      }
     } else if (kind == 'a') {
       request.words.push_back(hexField(line));
     }

@@ -5,7 +5,7 @@
 //   x <a routine prefix to hide>            (beyond the runtime's own)
 //   f <a source folder to hide>
 //   m <start> <end> <bias> <device> <inode> <path>   (each module of the trace)
-//   h <chain count> <inner count> <outer count> <stack total>
+//   h <chain count> <inner count> <outer count> <stack total> <flags>
 //   a <address>                             (one per address, in order)
 //
 // Numbers of m and a lines are hexadecimal, those of h decimal. Addresses

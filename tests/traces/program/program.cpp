@@ -1,8 +1,11 @@
 // The cases of the trace matrix, one test each: a raise of the library, a
 // foreign exception, a signal, each also in a shared library and in a
-// module loaded at run time.
+// module loaded at run time; and raises whose callers move their stack
+// pointer after their entry.
+#include <alloca.h>
 #include <dlfcn.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -21,6 +24,18 @@ options::Option<std::int64_t> lookup(int key) {
 
 std::int64_t unpack(int key) {
   return lookup(key).get();
+}
+
+// Callers that move their stack pointer after their entry: one that passes
+// arguments on the stack, one that takes a block with alloca.
+std::int64_t manyArguments(int a, int b, int c, int d, int e, int f, int g, int h) {
+  return unpack(a + b + c + d + e + f + g + h - 35);
+}
+
+std::int64_t withAlloca(std::size_t size) {
+  auto* block = static_cast<volatile char*>(alloca(size));
+  block[size - 1] = 1;
+  return unpack(block[size - 1]);
 }
 
 void throwForeign(int depth) {
@@ -61,6 +76,8 @@ int main(int argc, char* argv[]) {
       unittest::runTest("shared-signal", [] { shared::fault(2); });
       unittest::runTest("module-throw", [] { callModule("moduleThrow"); });
       unittest::runTest("module-signal", [] { callModule("moduleFault"); });
+      unittest::runTest("stack-arguments", [] { (void)manyArguments(1, 2, 3, 4, 5, 6, 7, 8); });
+      unittest::runTest("alloca", [] { (void)withAlloca(64); });
     });
   });
 }
