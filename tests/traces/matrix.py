@@ -76,9 +76,6 @@ DEBUG = r"(gcc|clang)-Debug.*"
 KNOWN = [
     (DEBUG, "shared-.*", "a debug trace leaves out the frames of an uninstrumented library"),
     (DEBUG, "module-.*", "a debug trace leaves out the frames of a dlopen'ed module"),
-    (r"clang-RelWithDebInfo.*", "shared-raise",
-     "a system header shows as the compiler spelt its path (/usr/bin/../lib/gcc/...), "
-     "which gdb normalises"),
     (r"gcc-RelWithDebInfo.*", "raise|stack-arguments|alloca",
      "gdb puts the call in Option::get at basic_string.tcc(238); "
      "addr2line -i, as the trace, at options.hpp(192)"),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -38,7 +39,12 @@ std::string readableName(std::string_view symbol) {
 /// The file name a trace shows for a source file that the debug information
 /// names: relative to the program's folders.
 std::string traceFileName(std::string_view file) {
-  return relativeSourcePath(file);
+  std::string name = relativeSourcePath(file);
+  // A file outside the program's folders, as the debugger shows it: Clang
+  // names system headers through the compiler's folder
+  // ("/usr/bin/../lib/gcc/...").
+  if (name.starts_with('/')) name = std::filesystem::path(name).lexically_normal().string();
+  return name;
 }
 
 /// The file name of the module that holds `address`, and its symbol there.
