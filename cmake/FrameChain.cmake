@@ -4,7 +4,7 @@
 #
 # Two halves. The runtime library always carries the hooks that the
 # instrumentation calls, and reads names, files and lines from the debug
-# information with the compiler's libbacktrace, only when a trace is shown.
+# information with elfutils' libdw, only when a trace is shown.
 # The instrumentation is a usage requirement of the interface target
 # options::frame_chain, which the harness passes on to the
 # programs that link it: each program's own configuration and compiler

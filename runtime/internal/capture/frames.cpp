@@ -1,9 +1,11 @@
-#include "runtime/frames.hpp"
+#include "runtime/internal/capture/frames.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "runtime/fatal.hpp"
+#include "runtime/internal/platform.hpp"
+#include "runtime/internal/signals/fatal.hpp"
+#include "runtime/internal/signals/threads.hpp"
 #include "runtime/program_settings.hpp"
 
 namespace runtime {
@@ -38,10 +40,13 @@ struct ChainOwner {
   }
 };
 
-/// The thread's first call: room for the limit's frames. calloc rather than
-/// new, which a program may replace with an instrumented routine of its own.
+/// The thread's first call: room for the limit's frames, and an alternate
+/// signal stack, so that the thread's stack overflow reports too. calloc
+/// rather than new, which a program may replace with an instrumented
+/// routine of its own.
 void allocateChain() noexcept {
   chain.settled = true;
+  detail::ensureAlternateStack();
   const std::size_t capacity = callDepthLimit() + 1;
   auto* const frames = static_cast<Frame*>(std::calloc(capacity, sizeof(Frame)));
   if (frames == nullptr) return;
@@ -50,15 +55,16 @@ void allocateChain() noexcept {
   chain.capacity = capacity;
 }
 
-/// Entering past the chain's end, or into its last slot.
+/// Entering the thread's first routine, past the chain's end, or into its
+/// last slot.
 __attribute__((noinline, cold)) void enterAtLimit(const void* routine,
-                                                  std::uintptr_t stack) noexcept {
+                                                  std::uintptr_t record) noexcept {
   if (!chain.settled) allocateChain();
   if (chain.depth >= chain.capacity) {
     ++chain.depth;
     return;
   }
-  chain.frames[chain.depth++] = {routine, stack};
+  chain.frames[chain.depth++] = {routine, record};
   if (chain.depth == chain.capacity) callDepthLimitReached();
 }
 }  // namespace
@@ -75,9 +81,9 @@ const Frame& frameAt(std::size_t i) noexcept {
   return chain.frames[i];
 }
 
-void dropFramesBelow(std::uintptr_t stack) noexcept {
+void dropFramesBelow(std::uintptr_t record) noexcept {
   if (chain.depth > chain.capacity) return;
-  while (chain.depth > 0 && chain.frames[chain.depth - 1].stack < stack) --chain.depth;
+  while (chain.depth > 0 && chain.frames[chain.depth - 1].record < record) --chain.depth;
 }
 
 }  // namespace runtime
@@ -96,15 +102,15 @@ extern "C" {
 __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* routine,
                                                                       void* /*callSite*/) {
   using runtime::chain;
-  const std::uintptr_t stack = RUNTIME_CALLER_STACK();
+  const std::uintptr_t record = RUNTIME_INCOMING_RECORD();
   const std::size_t depth = chain.depth;
   if (depth + 1 >= chain.capacity) [[unlikely]] {
-    runtime::enterAtLimit(routine, stack);
+    runtime::enterAtLimit(routine, record);
     return;
   }
   runtime::Frame& frame = chain.frames[depth];
   frame.routine = routine;
-  frame.stack = stack;
+  frame.record = record;
   chain.depth = depth + 1;
 }
 
