@@ -13,6 +13,7 @@ import subprocess
 import sys
 
 import golden  # the marker look-up, from tests/support
+import target
 
 FATAL = "tests/runtime/fatal.cpp"
 NO_TRACE = "No stack traceback available\n"
@@ -47,6 +48,14 @@ def depth_trace():
     outer = fatal_trace([("depth-call", "(anonymous namespace)::runCase")])
     # main, runCase, then 29 + 95 of the 1999 recursive calls shown
     return outer + inner * 29 + "(1874 calls omitted) ...\n" + inner * 95 + entry
+
+
+# Cases that cannot hold on some processors: case -> {processor: reason}.
+NOT_ON = {
+    "divide": {"aarch64": "integer division by zero does not trap on aarch64 (the result is 0)"},
+    "smashed-frame": {"aarch64": "the frame chain finds its frames without the frame pointer "
+                                 "on aarch64, so the smashed frame costs the trace nothing"},
+}
 
 
 def cases(frames):
@@ -112,13 +121,20 @@ def main():
     global at_line
     at_line = {name: number for name, (_, number) in golden.markers([FATAL]).items()}
     failed = 0
+    processor = target.processor(build_dir)
     for args, stderr, status, stdout in cases(frames):
+        if args[1] in NOT_ON and processor in NOT_ON[args[1]]:
+            target.skipped(" ".join(args), NOT_ON[args[1]][processor])
+            continue
         actual = run(build_dir, args)
         if actual != (stdout, stderr, status):
             failed += 1
             print(f"{' '.join(map(str, args))}: expected {(stdout, stderr, status)!r}\n"
                   f"{' ' * len(' '.join(map(str, args)))}  actual   {actual!r}")
     for args, required, omits, message in release_cases(frames):
+        if args[1] in NOT_ON and processor in NOT_ON[args[1]]:
+            target.skipped(" ".join(args), NOT_ON[args[1]][processor])
+            continue
         stdout, stderr, status = run(build_dir, args)
         problem = release_failure(stderr, required, omits, message)
         if problem or status != 1 or stdout:
@@ -131,9 +147,11 @@ def run(build_dir, args):
     """Runs a case: the program, its argument and, perhaps, its environment."""
     program = build_dir / "fixtures" / "runtime" / args[0]
     env = {"PATH": "/usr/bin:/bin", **(args[2] if len(args) > 2 else {})}
-    done = subprocess.run([str(program), args[1]], capture_output=True, timeout=60,
+    done = subprocess.run(target.command(build_dir, program, args[1]), capture_output=True,
+                          timeout=60,
                           stdin=subprocess.DEVNULL, env=env)
-    return done.stdout, done.stderr.decode(errors="backslashreplace"), done.returncode
+    stderr = target.without_emulator_messages(build_dir, done.stderr)
+    return done.stdout, stderr.decode(errors="backslashreplace"), done.returncode
 
 
 if __name__ == "__main__":
