@@ -11,7 +11,9 @@ set(CMAKE_FIND_ROOT_PATH ${OPTIONS_TARGET_SYSROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Package configurations also from the prefixes named (an installed copy of
+# our own, say) and from the multiarch folders (/usr/lib/aarch64-linux-gnu).
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 # On an aarch64 machine the programs run as they are.
 cmake_host_system_information(RESULT host_processor QUERY OS_PLATFORM)

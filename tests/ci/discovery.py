@@ -13,6 +13,8 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
+import target
+
 HERE = pathlib.Path(__file__).resolve().parent
 # CTest test -> its verdict.
 EXPECTED = {
@@ -46,7 +48,8 @@ def main():
         steps = [
             ["cmake", "--install", str(build_dir), "--prefix", str(work / "prefix")],
             ["cmake", "-S", str(HERE / "discovery"), "-B", str(work / "build"), "-G", "Ninja",
-             f"-DCMAKE_PREFIX_PATH={work / 'prefix'}", "-DCMAKE_BUILD_TYPE=Debug"],
+             f"-DCMAKE_PREFIX_PATH={work / 'prefix'}", "-DCMAKE_BUILD_TYPE=Debug",
+             *target.configure_args(build_dir)],
             ["cmake", "--build", str(work / "build")],
         ]
         for step in steps:

@@ -11,6 +11,11 @@
 # and link lines (check_lines.py), compares the test program's report with
 # the expected one, runs the program whose CHECK is its own, and runs the
 # program that uses Option alone.
+#
+# For another target, OPTIONS_GCC_TOOLCHAIN and OPTIONS_CLANG_TOOLCHAIN name
+# the toolchain files of the CMake builds, OPTIONS_CLANGXX_FLAGS the flags of
+# Clang's own compiles (its target) and OPTIONS_EMULATOR the command that
+# runs the programs built.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
@@ -20,10 +25,26 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-3}
 gxx=${OPTIONS_GXX:-g++}
 clangxx=${OPTIONS_CLANGXX:-clang++}
 compiler() { if [[ $1 == gcc ]]; then echo "$gxx"; else echo "$clangxx"; fi; }
+read -ra clang_flags <<<"${OPTIONS_CLANGXX_FLAGS-}"
+read -ra emulator <<<"${OPTIONS_EMULATOR-}"
+# Compiles with <gcc|clang>: compile <gcc|clang> <argument>...
+compile() {
+  if [[ $1 == gcc ]]; then "$gxx" "${@:2}"; else "$clangxx" "${clang_flags[@]}" "${@:2}"; fi
+}
+# How a CMake build of <gcc|clang> chooses its compiler.
+compiler_args() {
+  local toolchain=${OPTIONS_GCC_TOOLCHAIN-}
+  [[ $1 == gcc ]] || toolchain=${OPTIONS_CLANG_TOOLCHAIN-}
+  if [[ -n $toolchain ]]; then
+    echo "-DCMAKE_TOOLCHAIN_FILE=$toolchain"
+  else
+    echo "-DCMAKE_CXX_COMPILER=$(compiler "$1")"
+  fi
+}
 
 # Builds and installs the libraries alone: package <gcc|clang> <config>.
 package() {
-  cmake -S "$source" -B "$work/package-$1" -G Ninja -DCMAKE_CXX_COMPILER="$(compiler "$1")" \
+  cmake -S "$source" -B "$work/package-$1" -G Ninja "$(compiler_args "$1")" \
     -DCMAKE_BUILD_TYPE="$2" -DOPTIONS_BUILD_PROGRAM=OFF
   cmake --build "$work/package-$1"
   cmake --install "$work/package-$1" --prefix "$work/prefix-$1"
@@ -43,7 +64,7 @@ normalise() {
 cell() {
   local use=$1 cxx=$2 config=$3
   local dir=$work/cell-$use-$cxx-$config
-  local args=(-DCMAKE_CXX_COMPILER="$(compiler "$cxx")" -DCMAKE_BUILD_TYPE="$config")
+  local args=("$(compiler_args "$cxx")" -DCMAKE_BUILD_TYPE="$config")
   # As the README advises for traces of a GCC debug build: the consumer's
   # own choice of lld, which must then be the only one on its link lines.
   local lld=0
@@ -63,18 +84,19 @@ cell() {
 
   local expected=expected.noframes.stdout status=0
   [[ $config == Release ]] || expected=expected.stdout
-  (cd "$dir" && env -i PATH="$PATH" build/consumer_tests >out 2>err) || status=$?
+  (cd "$dir" && env -i PATH="$PATH" "${emulator[@]}" build/consumer_tests >out 2>err) || status=$?
   [[ $status == 1 ]] || { echo "consumer_tests: exit status $status, expected 1"; return 1; }
   [[ ! -s $dir/err ]] || { echo "consumer_tests: unexpected standard error:"; cat "$dir/err"; return 1; }
   normalise "$cxx" <"$here/$expected" | diff -u - <(normalise "$cxx" <"$dir/out") || return 1
-  (cd "$dir" && env -i PATH="$PATH" build/own_check >/dev/null) || { echo "own_check failed"; return 1; }
+  (cd "$dir" && env -i PATH="$PATH" "${emulator[@]}" build/own_check >/dev/null) ||
+    { echo "own_check failed"; return 1; }
   run_option_only "$dir/build/option_only"
 }
 
 # The program that uses Option alone: its result, exit status 0.
 run_option_only() {
   local out status=0
-  out=$("$1") || status=$?
+  out=$("${emulator[@]}" "$1") || status=$?
   [[ $status == 0 ]] || { echo "$1: exit status $status, expected 0"; return 1; }
   diff -u "$here/expected.option_only.stdout" - <<<"$out"
 }
@@ -87,7 +109,7 @@ header_only() {
     include=$work/prefix-$2/include/options
     program=$work/installed-only-$1-$2
   fi
-  "$(compiler "$1")" -std=c++20 -Wall -Wextra -Wpedantic -Werror -I "$include" \
+  compile "$1" -std=c++20 -Wall -Wextra -Wpedantic -Werror -I "$include" \
     "$here/option_only.cpp" -o "$program" && run_option_only "$program"
 }
 
@@ -96,7 +118,7 @@ header_only() {
 installed_headers() {
   local include=$work/prefix-$2/include/options header failed=0
   while read -r header; do
-    echo '#include "'"$header"'"' | "$(compiler "$1")" -std=c++20 -fsyntax-only -I "$include" \
+    echo '#include "'"$header"'"' | compile "$1" -std=c++20 -fsyntax-only -I "$include" \
       -x c++ - || { echo "$header does not compile on its own"; failed=1; }
   done < <(cd "$include" && find . -name '*.hpp' -printf '%P\n' | sort)
   return "$failed"

@@ -1,7 +1,7 @@
 """The machine a build's programs are for, as the build's configuration
-wrote it into `target.json`: its processor and the command that runs its
+wrote it into `target.json`: its processor, the command that runs its
 programs on this machine (an emulator for a cross build, nothing else for a
-native one). Every script that runs a built program builds its command line
+native one) and the toolchain file of nested builds. Every script that runs a built program builds its command line
 here, as ctest does for a test whose command is a target.
 """
 
@@ -13,13 +13,19 @@ import re
 def _target(build_dir):
     path = pathlib.Path(build_dir) / "target.json"
     if not path.exists():
-        return {"processor": "", "emulator": []}
+        return {"processor": "", "emulator": [], "toolchain": ""}
     return json.loads(path.read_text(encoding="utf-8"))
 
 
 def command(build_dir, program, *args):
     """The command line that runs `program` (a path) with `args`."""
     return [*_target(build_dir)["emulator"], str(program), *args]
+
+
+def configure_args(build_dir):
+    """What a nested CMake build needs to build for the same target."""
+    toolchain = _target(build_dir)["toolchain"]
+    return [f"-DCMAKE_TOOLCHAIN_FILE={toolchain}"] if toolchain else []
 
 
 def environment(build_dir, env):
