@@ -25,6 +25,7 @@ foreach(module optional harness runtime)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${module}/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/options/${module}
     FILES_MATCHING PATTERN "*.hpp"
+    PATTERN internal EXCLUDE
     REGEX "/(capture|fatal|fixed_text|frames|namer|names|symbolizer|thrown)\\.hpp$" EXCLUDE)
 endforeach()
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/capture.hpp"
+#include "runtime/internal/capture/capture.hpp"
 #include "runtime/exceptions.hpp"
 #include "runtime/trace.hpp"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/capture.hpp"
+#include "runtime/internal/capture/capture.hpp"
 #include "runtime/symbolizer.hpp"
 
 namespace runtime {

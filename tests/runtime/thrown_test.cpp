@@ -1,4 +1,4 @@
-#include "runtime/thrown.hpp"
+#include "runtime/internal/capture/thrown.hpp"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

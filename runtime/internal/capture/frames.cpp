@@ -1,9 +1,10 @@
-#include "runtime/frames.hpp"
+#include "runtime/internal/capture/frames.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "runtime/fatal.hpp"
+#include "runtime/internal/platform.hpp"
+#include "runtime/internal/signals/fatal.hpp"
 
 namespace runtime {
 
@@ -22,12 +23,12 @@ thread_local Chain chain;
 
 /// Entering past the chain's end, or into its last slot.
 __attribute__((noinline, cold)) void enterAtLimit(const void* routine,
-                                                  std::uintptr_t stack) noexcept {
+                                                  std::uintptr_t record) noexcept {
   if (chain.depth >= chain.frames.size()) {
     ++chain.depth;
     return;
   }
-  chain.frames[chain.depth++] = {routine, stack};
+  chain.frames[chain.depth++] = {routine, record};
   if (chain.depth == chain.frames.size()) callDepthLimitReached();
 }
 }  // namespace
@@ -40,9 +41,9 @@ const Frame& frameAt(std::size_t i) noexcept {
   return chain.frames[i];
 }
 
-void dropFramesBelow(std::uintptr_t stack) noexcept {
+void dropFramesBelow(std::uintptr_t record) noexcept {
   if (chain.depth > chain.frames.size()) return;
-  while (chain.depth > 0 && chain.frames[chain.depth - 1].stack < stack) --chain.depth;
+  while (chain.depth > 0 && chain.frames[chain.depth - 1].record < record) --chain.depth;
 }
 
 }  // namespace runtime
@@ -55,21 +56,23 @@ void dropFramesBelow(std::uintptr_t stack) noexcept {
 // GCC calls the exit hook also when an exception leaves a routine; Clang
 // does not, so each frame keeps where it stands on the stack, and the start
 // of a handler drops the frames below its routine (dropFramesBelow).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wframe-address"
 extern "C" {
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* routine,
                                                                       void* /*callSite*/) {
   using runtime::chain;
-  const std::uintptr_t stack = RUNTIME_CALLER_STACK();
+  const std::uintptr_t record = RUNTIME_CALLER_RECORD();
   const std::size_t depth = chain.depth;
   if (depth + 1 >= chain.frames.size()) [[unlikely]] {
-    runtime::enterAtLimit(routine, stack);
+    runtime::enterAtLimit(routine, record);
     return;
   }
   runtime::Frame& frame = chain.frames[depth];
   frame.routine = routine;
-  frame.stack = stack;
+  frame.record = record;
   chain.depth = depth + 1;
 }
 
@@ -80,3 +83,4 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_exit(void* /*rou
 }
 
 }  // extern "C"
+#pragma GCC diagnostic pop

@@ -1,8 +1,10 @@
-#include "runtime/capture.hpp"
+#include "runtime/internal/capture/capture.hpp"
 
 #include <unwind.h>
 
 #include <algorithm>
+
+#include "runtime/internal/platform.hpp"
 
 namespace runtime::detail {
 
@@ -95,25 +97,52 @@ class VectorSink final : public StackSink {
   std::size_t start_;
 };
 
+using platform::FrameRecord;
+
+/// The return address into the routine whose frame record is `target`, of
+/// the call it is making now: found in the record of its callee, which the
+/// records lead to from `inner`, a record below it. 0 when they do not (a
+/// routine between them keeps no record). Reads only the stack between the
+/// two.
+std::uintptr_t returnInto(std::uintptr_t target, std::uintptr_t inner) noexcept {
+  constexpr int stepLimit = 64;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a record of the live stack
+  const auto* record = reinterpret_cast<const FrameRecord*>(inner);
+  for (int step = 0; step < stepLimit; ++step) {
+    const auto next = reinterpret_cast<std::uintptr_t>(record->caller);
+    if (next == target) return platform::returnAddressOf(*record);
+    if (next <= reinterpret_cast<std::uintptr_t>(record) || next > target) return 0;
+    record = record->caller;
+  }
+  return 0;
+}
+
 /// Writes the header's chain count and the chain, with the frames'
-/// positions when `positioned`; returns the words used.
-std::size_t copyChain(std::uintptr_t* out, bool positioned) noexcept {
+/// positions when `innermost` is a frame record below the chain's last
+/// one (0: no positions); returns the words used.
+std::size_t copyChain(std::uintptr_t* out, std::uintptr_t innermost) noexcept {
   const std::size_t count = frameCount();
   out[0] = count;
   std::uintptr_t* next = out + rawHeaderWords;
   for (std::size_t i = 0; i < count; ++i) {
     const Frame& frame = frameAt(i);
     *next++ = reinterpret_cast<std::uintptr_t>(frame.routine);
-    // The return address of the frame's call in progress, moved back into it.
     std::uintptr_t returnAddress = 0;
-    if (positioned) {
-      // A slot of the live stack, below the frame's stack pointer.
-      // NOLINTNEXTLINE(performance-no-int-to-ptr)
-      returnAddress = *reinterpret_cast<const std::uintptr_t*>(RUNTIME_RETURN_SLOT(frame.stack));
+    if (innermost != 0) {
+      const std::uintptr_t inner = i + 1 < count ? frameAt(i + 1).record : innermost;
+      returnAddress = returnInto(frame.record, inner);
     }
-    *next++ = returnAddress != 0 ? returnAddress - 1 : 0;
+    *next++ = returnAddress != 0 ? platform::callOf(returnAddress) : 0;
   }
   return rawHeaderWords + 2 * count;
+}
+
+/// Whether every frame of a chain copied by `copyChain` has its position.
+bool positioned(const std::uintptr_t* out) noexcept {
+  for (std::size_t i = 0; i < out[0]; ++i) {
+    if (out[rawHeaderWords + 2 * i + 1] == 0) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -124,7 +153,7 @@ bool RawTraceView::valid() const noexcept {
 }
 
 std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
-  const std::size_t used = copyChain(out, false);
+  const std::size_t used = copyChain(out, 0);
   FixedSink sink(out + used);
   out[3] = walkStack(sink, fromSignal);
   out[1] = sink.innerCount();
@@ -134,10 +163,12 @@ std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
   return used + out[1] + out[2];
 }
 
-void captureRawTrace(std::vector<std::uintptr_t>& out) {
+// Keeps a frame record of its own, where the walk of the records starts.
+__attribute__((noinline)) void captureRawTrace(std::vector<std::uintptr_t>& out) {
   out.assign(rawHeaderWords + 2 * frameCount(), 0);
-  copyChain(out.data(), true);
-  if (out[0] > 0) return;  // positioned: no walk needed
+  copyChain(out.data(), reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+  // A frame whose call the records do not show is found on the stack.
+  if (out[0] > 0 && positioned(out.data())) return;
   VectorSink sink(out);
   const std::size_t total = walkStack(sink, false);
   out[1] = out[3] = total;

@@ -1,16 +1,16 @@
-#include "runtime/thrown.hpp"
+#include "runtime/internal/capture/thrown.hpp"
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <typeinfo>
 
-#include "runtime/capture.hpp"
 #include "runtime/exceptions.hpp"
-#include "runtime/frames.hpp"
+#include "runtime/internal/capture/capture.hpp"
+#include "runtime/internal/capture/frames.hpp"
+#include "runtime/internal/platform.hpp"
 
 namespace runtime::detail {
 
@@ -73,20 +73,10 @@ Throw nextThrow() {
   return next;
 }
 
-/// The object that an exception_ptr holds: its one word (libstdc++'s and
-/// libc++'s layout).
-const void* objectOf(const std::exception_ptr& caught) {
-  static_assert(sizeof(std::exception_ptr) == sizeof(void*));
-  const void* object = nullptr;
-  // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation): its one word is read, not copied
-  std::memcpy(&object, &caught, sizeof object);
-  return object;
-}
-
 }  // namespace
 
 std::vector<std::uintptr_t> thrownTrace(const std::exception_ptr& caught) {
-  const void* object = objectOf(caught);
+  const void* object = platform::objectOf(caught);
   const std::lock_guard<std::mutex> hold(keptLock);
   const auto it = findKept(object);
   return it != kept.end() ? it->raw : std::vector<std::uintptr_t>{};
@@ -134,11 +124,14 @@ extern "C" [[noreturn, gnu::weak]] void __cxa_throw(void* object, void* type,
 
 // The C++ runtime's start of a handler, wrapped: the routines that the
 // exception left are no longer active. Called from the handler's routine,
-// so this frame stands where the entry hook's frame stood for it.
+// whose frame record its frame in the chain holds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wframe-address"
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 extern "C" [[gnu::weak]] void* __cxa_begin_catch(void* exception) noexcept {
   static const auto next =
       reinterpret_cast<runtime::detail::BeginCatch>(dlsym(RTLD_NEXT, "__cxa_begin_catch"));
-  runtime::dropFramesBelow(RUNTIME_CALLER_STACK());
+  runtime::dropFramesBelow(RUNTIME_CALLER_RECORD());
   return next(exception);
 }
+#pragma GCC diagnostic pop

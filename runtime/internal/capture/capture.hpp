@@ -23,7 +23,7 @@
 #include <span>
 #include <vector>
 
-#include "runtime/frames.hpp"
+#include "runtime/internal/capture/frames.hpp"
 
 namespace runtime::detail {
 

@@ -1,4 +1,4 @@
-#include "runtime/fatal.hpp"
+#include "runtime/internal/signals/fatal.hpp"
 
 #include <unistd.h>
 
@@ -11,9 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/capture.hpp"
 #include "runtime/exceptions.hpp"
 #include "runtime/fixed_text.hpp"
+#include "runtime/internal/capture/capture.hpp"
+#include "runtime/internal/platform.hpp"
 #include "runtime/namer.hpp"
 #include "runtime/trace.hpp"
 
@@ -52,14 +53,7 @@ volatile std::sig_atomic_t outOfMemoryBefore = 0;
 /// Writes what standard output holds in its buffer, bypassing its lock,
 /// which the interrupted code may hold. The process ends right after.
 void writeBufferedOutput() noexcept {
-#if defined(__GLIBC__)
-  const FILE* out = stdout;
-  if (out->_IO_write_base != nullptr && out->_IO_write_ptr > out->_IO_write_base) {
-    detail::writeAll(
-        STDOUT_FILENO,
-        {out->_IO_write_base, static_cast<std::size_t>(out->_IO_write_ptr - out->_IO_write_base)});
-  }
-#endif
+  detail::writeAll(STDOUT_FILENO, detail::platform::pendingOutput(stdout));
 }
 
 /// The current call trace in a signal handler, in the static report buffer:

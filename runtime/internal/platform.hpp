@@ -1,0 +1,75 @@
+// What the runtime knows of the machine, the C library and the compiler,
+// in one place: x86-64 and aarch64 Linux, glibc, GCC and Clang.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string_view>
+
+namespace runtime::detail::platform {
+
+/// A routine's frame record, where its frame pointer points: the caller's
+/// frame pointer, then the return address into the caller. SysV x86-64 and
+/// AAPCS64 agree on it; a build without optimisation keeps one in every
+/// routine.
+struct FrameRecord {
+  const FrameRecord* caller;
+  void* returnAddress;
+};
+
+/// Where a frame record's return address leads, without the signature bits
+/// that a return address may carry on aarch64.
+[[nodiscard]] inline std::uintptr_t returnAddressOf(const FrameRecord& record) noexcept {
+  return reinterpret_cast<std::uintptr_t>(__builtin_extract_return_addr(record.returnAddress));
+}
+
+/// The address inside the call instruction that returns to `returnAddress`,
+/// whose line is the call's.
+[[nodiscard]] constexpr std::uintptr_t callOf(std::uintptr_t returnAddress) noexcept {
+  return returnAddress - 1;
+}
+
+/// The DWARF number of the frame pointer register, as the unwinder names it.
+#if defined(__x86_64__)
+inline constexpr int framePointerRegister = 6;
+#elif defined(__aarch64__)
+inline constexpr int framePointerRegister = 29;
+#else
+#error "the runtime knows the frame records of x86-64 and aarch64 only"
+#endif
+
+/// The object an `exception_ptr` holds: its one word, in libstdc++'s and
+/// libc++'s layout.
+[[nodiscard]] inline const void* objectOf(const std::exception_ptr& caught) noexcept {
+  static_assert(sizeof(std::exception_ptr) == sizeof(void*));
+  const void* object = nullptr;
+  // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation): its one word is read, not copied
+  std::memcpy(&object, &caught, sizeof object);
+  return object;
+}
+
+/// What `stream` holds in its buffer, unwritten; read without its lock.
+/// Empty where the C library's stream is not known.
+[[nodiscard]] inline std::string_view pendingOutput(const FILE* stream) noexcept {
+#if defined(__GLIBC__)
+  if (stream->_IO_write_base != nullptr && stream->_IO_write_ptr > stream->_IO_write_base) {
+    return {stream->_IO_write_base,
+            static_cast<std::size_t>(stream->_IO_write_ptr - stream->_IO_write_base)};
+  }
+#else
+  (void)stream;
+#endif
+  return {};
+}
+
+}  // namespace runtime::detail::platform
+
+/// The frame record of the routine that called the one evaluating it: in
+/// an entry hook, the instrumented routine's. Makes the evaluating routine
+/// keep a frame record of its own; where it is used, -Wframe-address is
+/// turned off (the record read is that of a live caller). A macro: it must
+/// be evaluated in that routine.
+#define RUNTIME_CALLER_RECORD() reinterpret_cast<std::uintptr_t>(__builtin_frame_address(1))
