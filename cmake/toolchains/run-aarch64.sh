@@ -1,31 +1,51 @@
 #!/bin/sh
-# Runs an aarch64 Linux program on another machine: qemu's user mode, the
-# target's libraries from the cross packages' sysroot.
+# Runs an aarch64 Linux program on another machine, under qemu's user mode.
 #
 #   run-aarch64.sh PROGRAM [ARGUMENT...]
 #
-# A program that starts another program of the target (the runtime restarts
-# the program to name a fatal report's trace) needs the kernel to hand such
-# files to qemu as well. Where user namespaces are allowed, that rule is
-# registered in a binfmt_misc instance of a namespace of the run's own, which
-# the host never sees; the libraries' prefix reaches the restarted qemu
-# through the environment. Elsewhere the program runs under qemu alone.
+# Where user namespaces are allowed, the program runs in a user and mount
+# namespace of its own, which the host never sees, set up as an aarch64
+# Debian system looks: the target's libraries (the cross packages' sysroot)
+# at /usr/lib/aarch64-linux-gnu, its loader at /lib/ld-linux-aarch64.so.1,
+# and a binfmt_misc rule that hands aarch64 programs to qemu, so that a
+# program can start another one (the runtime restarts the program to name a
+# fatal report's trace). The program then sees the paths it would see there.
+# Elsewhere it runs under qemu alone, its libraries found through qemu's
+# prefix.
 set -eu
 qemu=${OPTIONS_QEMU_AARCH64:-$(command -v qemu-aarch64-static)}
-export QEMU_LD_PREFIX="${QEMU_LD_PREFIX:-/usr/aarch64-linux-gnu}"
+sysroot=${OPTIONS_AARCH64_SYSROOT:-/usr/aarch64-linux-gnu}
+multiarch=/usr/lib/aarch64-linux-gnu
+loader=ld-linux-aarch64.so.1
 
-if [ "${1-}" = --in-namespace ]; then
-  shift
+# In the namespace: the libraries where the system has them.
+place_libraries() {
+  [ -d "$multiarch" ] && [ ! -e "/usr/lib/$loader" ] || return 1
+  # A folder of our own for the loader's link, under the overlay of /usr/lib.
+  mount -t tmpfs tmpfs "$multiarch" || return 1
+  mkdir "$multiarch/layer"
+  ln -s "aarch64-linux-gnu/$loader" "$multiarch/layer/$loader"
+  mount -t overlay overlay -o "lowerdir=$multiarch/layer:/usr/lib" /usr/lib || return 1
+  mount --bind "$sysroot/lib" "$multiarch"
+}
+
+register_qemu() {
   binfmt=/proc/sys/fs/binfmt_misc
   magic='\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00'
   mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-  if mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null; then
-    printf '%s' ":aarch64:M::$magic:$mask:$qemu:F" >"$binfmt/register" 2>/dev/null || true
-  fi
+  mount -t binfmt_misc binfmt_misc "$binfmt" &&
+    printf '%s' ":aarch64:M::$magic:$mask:$qemu:F" >"$binfmt/register"
+}
+
+if [ "${1-}" = --in-namespace ]; then
+  shift
+  place_libraries 2>/dev/null || export QEMU_LD_PREFIX="$sysroot"
+  register_qemu 2>/dev/null || true
   exec "$qemu" "$@"
 fi
 
 if unshare --user --map-root-user --mount true 2>/dev/null; then
   exec unshare --user --map-root-user --mount "$0" --in-namespace "$@"
 fi
+export QEMU_LD_PREFIX="$sysroot"
 exec "$qemu" "$@"

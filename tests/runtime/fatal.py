@@ -53,8 +53,8 @@ def depth_trace():
 # Cases that cannot hold on some processors: case -> {processor: reason}.
 NOT_ON = {
     "divide": {"aarch64": "integer division by zero does not trap on aarch64 (the result is 0)"},
-    "smashed-frame": {"aarch64": "the frame chain finds its frames without the frame pointer "
-                                 "on aarch64, so the smashed frame costs the trace nothing"},
+    "smashed-frame": {"aarch64": "the fixture smashes the frame pointer on x86-64 only; aarch64 "
+                                 "code is unwound from the stack pointer"},
 }
 
 
