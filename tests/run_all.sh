@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the debug build (the default), a Release
 # build, a build with sanitizers (where the fixtures that crash on purpose
-# are left out), a Clang build and a Clang Release build; then the format
-# check, clang-tidy, a short run of each fuzz target, a build of the
+# are left out), a Clang build and a Clang Release build, aarch64 builds
+# (GCC Debug and Release, Clang Debug) whose tests run under qemu; then the
+# format check, clang-tidy, a short run of each fuzz target, a build of the
 # benchmarks (not timed) and a sharded Bazel test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install_packages.sh
 
-for preset in debug release sanitized clang clang-release; do
+for preset in debug release sanitized clang clang-release aarch64 aarch64-release aarch64-clang; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j "$(nproc)"
