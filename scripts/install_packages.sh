@@ -9,7 +9,7 @@ packages=("$@")
 if ((${#packages[@]} == 0)); then
   packages=(cmake ninja-build g++ clang clang-format clang-tidy lld libclang-rt-14-dev libgtest-dev python3
     valgrind doctest-dev catch2 bazel-bootstrap g++-aarch64-linux-gnu libc6-dev-arm64-cross
-    qemu-user-static)
+    qemu-user-static libdw-dev:arm64 libstdc++6:arm64)
 fi
 missing=()
 for package in "${packages[@]}"; do
@@ -18,6 +18,13 @@ done
 if ((${#missing[@]})); then
   sudo=()
   ((EUID == 0)) || sudo=(sudo)
+  # A package of another architecture ("name:arm64") needs it known to dpkg.
+  for package in "${missing[@]}"; do
+    architecture=${package##*:}
+    if [[ $package == *:* ]] && ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+      "${sudo[@]}" dpkg --add-architecture "$architecture"
+    fi
+  done
   "${sudo[@]}" apt-get update
   "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi

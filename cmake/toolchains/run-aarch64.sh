@@ -3,22 +3,27 @@
 #
 #   run-aarch64.sh PROGRAM [ARGUMENT...]
 #
-# Where user namespaces are allowed, the program runs in a user and mount
-# namespace of its own, which the host never sees, set up as an aarch64
-# Debian system looks: the target's libraries (the cross packages' sysroot)
-# at /usr/lib/aarch64-linux-gnu, its loader at /lib/ld-linux-aarch64.so.1,
-# and a binfmt_misc rule that hands aarch64 programs to qemu, so that a
-# program can start another one (the runtime restarts the program to name a
-# fatal report's trace). The program then sees the paths it would see there.
-# Elsewhere it runs under qemu alone, its libraries found through qemu's
-# prefix.
+# The program's libraries are the multiarch packages of the target
+# (libc6:arm64, libstdc++6:arm64, ...) where they are installed, else those
+# of the cross packages' sysroot. Where user namespaces are allowed, the
+# program runs in a user and mount namespace of its own, which the host
+# never sees, with a binfmt_misc rule that hands aarch64 programs to qemu,
+# so that a program can start another one (the runtime restarts the program
+# to name a fatal report's trace); without the multiarch packages, that
+# namespace also shows the sysroot's libraries and loader where an aarch64
+# Debian system has them. Either way the program sees the paths it would see
+# there. Elsewhere it runs under qemu alone.
 set -eu
 qemu=${OPTIONS_QEMU_AARCH64:-$(command -v qemu-aarch64-static)}
 sysroot=${OPTIONS_AARCH64_SYSROOT:-/usr/aarch64-linux-gnu}
 multiarch=/usr/lib/aarch64-linux-gnu
 loader=ld-linux-aarch64.so.1
 
-# In the namespace: the libraries where the system has them.
+multiarch_installed() {
+  [ -e "/usr/lib/$loader" ] && [ -e "$multiarch/libstdc++.so.6" ]
+}
+
+# In the namespace: the sysroot's libraries where the system has them.
 place_libraries() {
   [ -d "$multiarch" ] && [ ! -e "/usr/lib/$loader" ] || return 1
   # A folder of our own for the loader's link, under the overlay of /usr/lib.
@@ -39,7 +44,7 @@ register_qemu() {
 
 if [ "${1-}" = --in-namespace ]; then
   shift
-  place_libraries 2>/dev/null || export QEMU_LD_PREFIX="$sysroot"
+  multiarch_installed || place_libraries 2>/dev/null || export QEMU_LD_PREFIX="$sysroot"
   register_qemu 2>/dev/null || true
   exec "$qemu" "$@"
 fi
@@ -47,5 +52,5 @@ fi
 if unshare --user --map-root-user --mount true 2>/dev/null; then
   exec unshare --user --map-root-user --mount "$0" --in-namespace "$@"
 fi
-export QEMU_LD_PREFIX="$sysroot"
+multiarch_installed || export QEMU_LD_PREFIX="$sysroot"
 exec "$qemu" "$@"
