@@ -4,7 +4,7 @@
 #include <string>
 
 #include "runtime/internal/capture/capture.hpp"
-#include "runtime/symbolizer.hpp"
+#include "runtime/internal/naming/symbolizer.hpp"
 
 namespace runtime {
 

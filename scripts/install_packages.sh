@@ -8,8 +8,8 @@ export DEBIAN_FRONTEND=noninteractive
 packages=("$@")
 if ((${#packages[@]} == 0)); then
   packages=(cmake ninja-build g++ clang clang-format clang-tidy lld libclang-rt-14-dev libgtest-dev python3
-    valgrind doctest-dev catch2 bazel-bootstrap g++-aarch64-linux-gnu libc6-dev-arm64-cross
-    qemu-user-static libdw-dev:arm64 libstdc++6:arm64)
+    valgrind doctest-dev catch2 bazel-bootstrap gdb binutils libdw-dev g++-aarch64-linux-gnu
+    libc6-dev-arm64-cross qemu-user-static libdw-dev:arm64 libstdc++6:arm64)
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/symbolizer.hpp"
+#include "runtime/internal/naming/symbolizer.hpp"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "runtime/exceptions.hpp"
-#include "runtime/fixed_text.hpp"
+#include "runtime/internal/fixed_text.hpp"
 #include "runtime/internal/capture/capture.hpp"
 #include "runtime/internal/platform.hpp"
-#include "runtime/namer.hpp"
+#include "runtime/internal/signals/namer.hpp"
 #include "runtime/trace.hpp"
 
 namespace runtime {

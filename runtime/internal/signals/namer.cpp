@@ -1,4 +1,4 @@
-#include "runtime/namer.hpp"
+#include "runtime/internal/signals/namer.hpp"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "runtime/cmdline.hpp"
-#include "runtime/symbolizer.hpp"
+#include "runtime/internal/naming/symbolizer.hpp"
 #include "runtime/trace.hpp"
 
 extern char** environ;
