@@ -11,9 +11,15 @@ if ((${#packages[@]} == 0)); then
     valgrind doctest-dev catch2 bazel-bootstrap gdb binutils libdw-dev g++-aarch64-linux-gnu
     libc6-dev-arm64-cross qemu-user-static libdw-dev:arm64 libstdc++6:arm64)
 fi
+# A name without an architecture is the build machine's package; dpkg wants
+# it qualified where the package is installed for another one too.
+installed() {
+  dpkg -s "$1" >/dev/null 2>&1 ||
+    { [[ $1 != *:* ]] && dpkg -s "$1:$(dpkg --print-architecture)" >/dev/null 2>&1; }
+}
 missing=()
 for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  installed "$package" || missing+=("$package")
 done
 if ((${#missing[@]})); then
   sudo=()
