@@ -2,6 +2,11 @@
 // in one place: x86-64 and aarch64 Linux, glibc, GCC and Clang.
 #pragma once
 
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -73,3 +78,46 @@ inline constexpr int framePointerRegister = 29;
 /// turned off (the record read is that of a live caller). A macro: it must
 /// be evaluated in that routine.
 #define RUNTIME_CALLER_RECORD() reinterpret_cast<std::uintptr_t>(__builtin_frame_address(1))
+
+// ---- The naming's specifics: the loader, the descriptors, the process.
+
+namespace runtime::detail::platform {
+
+/// The load bias of the module that holds `address`, from the loader;
+/// false where the C library cannot say so safely in a signal handler.
+[[nodiscard]] inline bool loaderBiasOf(std::uintptr_t address, std::uintptr_t& bias) noexcept {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 35)
+  dl_find_object found{};
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): an address of this process
+  if (_dl_find_object(reinterpret_cast<void*>(address), &found) != 0) return false;
+  bias = found.dlfo_link_map != nullptr ? found.dlfo_link_map->l_addr : 0;
+  return found.dlfo_link_map != nullptr;
+#else
+  (void)address;
+  (void)bias;
+  return false;
+#endif
+}
+
+/// Closes every descriptor from `first` on. Async-signal-safe.
+inline void closeDescriptorsFrom(int first) noexcept {
+#if defined(SYS_close_range)
+  if (syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, 0U) == 0) return;
+#endif
+  for (int descriptor = first, end = static_cast<int>(sysconf(_SC_OPEN_MAX)); descriptor < end;
+       ++descriptor) {
+    close(descriptor);
+  }
+}
+
+/// A child process that runs no handler of the parent's (fork's atfork
+/// handlers may take locks the interrupted code holds). Async-signal-safe.
+[[nodiscard]] inline pid_t forkForExec() noexcept {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+  return _Fork();
+#else
+  return vfork();
+#endif
+}
+
+}  // namespace runtime::detail::platform

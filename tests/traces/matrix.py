@@ -367,7 +367,7 @@ def main():
                 elif ok:
                     print(f"pass {name} {case}")
                 elif known:
-                    print(f"known {name} {case}: {known}")
+                    print(f"known {name} {case}: {known}\n{report}")
                 else:
                     print(f"FAIL {name} {case}\n{report}")
                     failed += 1

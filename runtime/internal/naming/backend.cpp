@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <map>
 #include <string_view>
+
+#include <dlfcn.h>
 
 #if defined(OPTIONS_HAVE_LIBDW)
 #include <dwarf.h>
 #include <elfutils/libdwfl.h>
 #else
-#include <dlfcn.h>
 #include <link.h>
 #endif
 
@@ -80,6 +82,60 @@ Dwfl_Module* moduleOf(std::uintptr_t address) {
   return module;
 }
 
+/// The code addresses of one compilation unit, for the modules that have no
+/// index of them (Clang writes none).
+struct UnitRange {
+  Dwarf_Addr low = 0;
+  Dwarf_Addr high = 0;
+  Dwarf_Off unit = 0;
+};
+
+std::vector<UnitRange> unitRanges(Dwarf* dwarf) {
+  std::vector<UnitRange> ranges;
+  Dwarf_CU* unit = nullptr;
+  Dwarf_CU* next = nullptr;
+  Dwarf_Die entry{};
+  std::uint8_t type = 0;
+  for (; dwarf_get_units(dwarf, unit, &next, nullptr, &type, &entry, nullptr) == 0; unit = next) {
+    if (type != DW_UT_compile && type != DW_UT_skeleton) continue;
+    Dwarf_Addr base = 0;
+    Dwarf_Addr low = 0;
+    Dwarf_Addr high = 0;
+    for (std::ptrdiff_t at = 0; (at = dwarf_ranges(&entry, at, &base, &low, &high)) > 0;) {
+      ranges.push_back({low, high, dwarf_dieoffset(&entry)});
+    }
+  }
+  std::sort(ranges.begin(), ranges.end(),
+            [](const UnitRange& a, const UnitRange& b) { return a.low < b.low; });
+  return ranges;
+}
+
+/// The compilation unit that holds `address`, with the module's bias.
+bool unitAt(Dwfl_Module* module, std::uintptr_t address, Dwarf_Die& unit, Dwarf_Addr& bias) {
+  if (Dwarf_Die* found = dwfl_module_addrdie(module, address, &bias)) {
+    unit = *found;
+    return true;
+  }
+  Dwarf* dwarf = dwfl_module_getdwarf(module, &bias);
+  if (dwarf == nullptr) return false;
+  static std::map<Dwarf*, std::vector<UnitRange>> indexes;
+  auto [at, added] = indexes.try_emplace(dwarf);
+  if (added) at->second = unitRanges(dwarf);
+  const std::vector<UnitRange>& ranges = at->second;
+  const Dwarf_Addr wanted = address - bias;
+  auto it = std::upper_bound(ranges.begin(), ranges.end(), wanted,
+                             [](Dwarf_Addr value, const UnitRange& range) {
+                               return value < range.low;
+                             });
+  // Ranges may nest or overlap (a unit's ranges are not merged): the
+  // nearest ones below are searched.
+  while (it != ranges.begin()) {
+    --it;
+    if (wanted < it->high) return dwarf_offdie(dwarf, it->unit, &unit) != nullptr;
+  }
+  return false;
+}
+
 std::string pathOf(Dwfl_Module* module) {
   const char* file = nullptr;
   const char* name = dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, &file,
@@ -100,17 +156,75 @@ Dwarf_Die describingUnit(Dwarf_Die unit) {
   return unit;
 }
 
+/// The entry that declares `routine` where its scope shows: past its
+/// inlined and out-of-line instances to its declaration.
+Dwarf_Die declarationOf(Dwarf_Die routine) {
+  Dwarf_Attribute attribute;
+  for (int hops = 0; hops < 8; ++hops) {
+    Dwarf_Die next;
+    if (dwarf_formref_die(dwarf_attr(&routine, DW_AT_abstract_origin, &attribute), &next) ==
+            nullptr &&
+        dwarf_formref_die(dwarf_attr(&routine, DW_AT_specification, &attribute), &next) ==
+            nullptr) {
+      break;
+    }
+    routine = next;
+  }
+  return routine;
+}
+
+std::string plainName(Dwarf_Die& entry) {
+  Dwarf_Attribute attribute;
+  const char* name = dwarf_formstring(dwarf_attr_integrate(&entry, DW_AT_name, &attribute));
+  return name != nullptr ? name : "";
+}
+
+/// The name of a routine that has no linkage name, qualified by the scopes
+/// that hold its declaration, spelt as the demangler spells names: a
+/// namespace without a name is "(anonymous namespace)", a lambda's class
+/// "{lambda()#1}".
+std::string qualifiedName(Dwarf_Die routine, int depth) {
+  Dwarf_Die declaration = declarationOf(routine);
+  std::string name = plainName(declaration);
+  Dwarf_Die* scopes = nullptr;
+  const int count = dwarf_getscopes_die(&declaration, &scopes);
+  for (int i = 1; i < count && depth < 8; ++i) {
+    Dwarf_Die& scope = scopes[i];
+    std::string part = plainName(scope);
+    switch (dwarf_tag(&scope)) {
+      case DW_TAG_namespace:
+        if (part.empty()) part = "(anonymous namespace)";
+        break;
+      case DW_TAG_class_type:
+      case DW_TAG_structure_type:
+      case DW_TAG_union_type:
+        if (part.empty() || part.starts_with("<lambda")) part = "{lambda()#1}";
+        break;
+      case DW_TAG_subprogram:
+      case DW_TAG_inlined_subroutine:
+        // A local class's routine: its scope is the routine that holds it.
+        name = qualifiedName(scope, depth + 1) + "::" + name;
+        i = count;
+        continue;
+      default:
+        continue;
+    }
+    name = part + "::" + name;
+  }
+  std::free(scopes);  // NOLINT(cppcoreguidelines-no-malloc): libdw's allocation
+  return name;
+}
+
 /// A routine's name: its linkage name where it has one (which says its
-/// scope), else its plain name; either where its declaration gives it.
+/// scope), else its name qualified by its scopes.
 std::string routineNameOf(Dwarf_Die& routine) {
   Dwarf_Attribute attribute;
-  for (const unsigned name : {DW_AT_linkage_name, DW_AT_MIPS_linkage_name, DW_AT_name}) {
-    if (const char* text =
-            dwarf_formstring(dwarf_attr_integrate(&routine, name, &attribute))) {
+  for (const unsigned name : {DW_AT_linkage_name, DW_AT_MIPS_linkage_name}) {
+    if (const char* text = dwarf_formstring(dwarf_attr_integrate(&routine, name, &attribute))) {
       return text;
     }
   }
-  return {};
+  return qualifiedName(routine, 0);
 }
 
 std::uint64_t unsignedAttribute(Dwarf_Die& entry, unsigned name) {
@@ -140,6 +254,13 @@ bool moduleAt(std::uintptr_t address, Module& module) {
   Dwarf_Addr bias = 0;
   if (dwfl_module_getelf(found, &bias) == nullptr) return false;
   module.path = pathOf(found);
+  // As the loader names it (libstdc++.so.6, not the file the link leads to).
+  Dl_info info{};
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a code address of this process
+  if (!session().given && dladdr(reinterpret_cast<void*>(address), &info) != 0 &&
+      info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
+    module.path = info.dli_fname;
+  }
   module.bias = bias;
   module.system = isSystemLibrary(module.path);
   return true;
@@ -162,14 +283,16 @@ std::vector<Place> placesAt(std::uintptr_t address) {
   Dwfl_Module* module = moduleOf(address);
   if (module == nullptr || isSystemLibrary(pathOf(module))) return places;
   Dwarf_Addr bias = 0;
-  Dwarf_Die* found = dwfl_module_addrdie(module, address, &bias);
-  if (found == nullptr) return places;
-  Dwarf_Die unit = describingUnit(*found);
+  Dwarf_Die found{};
+  if (!unitAt(module, address, found, bias)) return places;
+  Dwarf_Die unit = describingUnit(found);
 
+  // The line table stays with the unit in the module, split or not.
   Place here;
-  if (Dwfl_Line* line = dwfl_module_getsrc(module, address)) {
+  if (Dwarf_Line* line = dwarf_getsrc_die(&found, address - bias)) {
     int number = 0;
-    if (const char* file = dwfl_lineinfo(line, nullptr, &number, nullptr, nullptr, nullptr)) {
+    if (const char* file = dwarf_linesrc(line, nullptr, nullptr)) {
+      dwarf_lineno(line, &number);
       here = {{}, file, number};
     }
   }
@@ -177,8 +300,16 @@ std::vector<Place> placesAt(std::uintptr_t address) {
   std::size_t fileCount = 0;
   if (dwarf_getsrcfiles(&unit, &files, &fileCount) != 0) files = nullptr;
 
+  // The innermost scope at the address, then the scopes that hold it in the
+  // code: the routines it was inlined into (not those of its definition).
   Dwarf_Die* scopes = nullptr;
-  const int scopeCount = dwarf_getscopes(&unit, address - bias, &scopes);
+  int scopeCount = dwarf_getscopes(&unit, address - bias, &scopes);
+  if (scopeCount > 0) {
+    Dwarf_Die innermost = scopes[0];
+    std::free(scopes);  // NOLINT(cppcoreguidelines-no-malloc): libdw's allocation
+    scopes = nullptr;
+    scopeCount = dwarf_getscopes_die(&innermost, &scopes);
+  }
   for (int i = 0; i < scopeCount; ++i) {
     Dwarf_Die& scope = scopes[i];
     const int tag = dwarf_tag(&scope);

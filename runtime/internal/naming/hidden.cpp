@@ -17,26 +17,33 @@ bool startsWithAny(std::string_view name, std::initializer_list<std::string_view
   return startsWithAny<std::initializer_list<std::string_view>>(name, prefixes);
 }
 
+constinit HiddenFrames hidden;
+
+/// Whether `file` is in `folder` of ours as the repository has it, as a
+/// consumer's build sees it ("options/..."), or installed
+/// (".../include/options/...").
+bool isInFolder(std::string_view file, std::string_view folder) {
+  const std::string within(folder);
+  return file.starts_with(within) || file.starts_with("options/" + within) ||
+         file.find("/options/" + within) != std::string_view::npos ||
+         file.find("/include/" + within) != std::string_view::npos;
+}
+
 }  // namespace
 
-HiddenFrames& hiddenFrames() {
-  static HiddenFrames hidden;
+HiddenFrames& hiddenFrames() noexcept {
   return hidden;
 }
 
 bool isHiddenRoutine(std::string_view name) {
-  return startsWithAny(name, hiddenFrames().routines);
+  return startsWithAny(name, {"runtime::", "__cxa_throw", "__cyg_profile_func"}) ||
+         startsWithAny(name, hidden.routines);
 }
 
 bool isHiddenFile(std::string_view file) {
-  // A folder of ours as the repository has it, as a consumer's build sees
-  // it ("options/..."), or installed (".../include/options/...").
-  return std::any_of(
-      hiddenFrames().folders.begin(), hiddenFrames().folders.end(), [&](const std::string& folder) {
-        return file.starts_with(folder) || file.starts_with("options/" + folder) ||
-               file.find("/options/" + folder) != std::string_view::npos ||
-               file.find("/include/" + folder) != std::string_view::npos;
-      });
+  return isInFolder(file, "runtime/") ||
+         std::any_of(hidden.folders.begin(), hidden.folders.end(),
+                     [&](const std::string& folder) { return isInFolder(file, folder); });
 }
 
 bool isStandardLibrary(std::string_view name) {

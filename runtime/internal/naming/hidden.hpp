@@ -9,15 +9,16 @@
 
 namespace runtime::detail::naming {
 
-/// The routine-name prefixes and source folders whose frames are hidden,
-/// the runtime's first.
+/// The routine-name prefixes and source folders whose frames are hidden
+/// besides the runtime's own.
 struct HiddenFrames {
-  std::vector<std::string> routines{"runtime::", "__cxa_throw", "__cyg_profile_func"};
-  std::vector<std::string> folders{"runtime/"};
+  std::vector<std::string> routines;
+  std::vector<std::string> folders;
 };
 
-/// What this process hides; a namer is handed the named process's.
-[[nodiscard]] HiddenFrames& hiddenFrames();
+/// What this process hides; a namer is handed the named process's. Set up
+/// without a constructor, it may be read from a signal handler.
+[[nodiscard]] HiddenFrames& hiddenFrames() noexcept;
 
 /// Whether a frame of the routine `name` is hidden.
 [[nodiscard]] bool isHiddenRoutine(std::string_view name);
