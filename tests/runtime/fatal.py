@@ -9,6 +9,7 @@ show in them are compared.
 """
 
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -143,15 +144,26 @@ def main():
     return 1 if failed else 0
 
 
+# A trace line of a report that no process could name: module and offset.
+UNNAMED_LINE = re.compile(r"^/\S+ 0x[0-9a-f]+$", re.M)
+
+
 def run(build_dir, args):
-    """Runs a case: the program, its argument and, perhaps, its environment."""
+    """Runs a case: the program, its argument and, perhaps, its environment.
+    Under an emulator, where naming a deep trace takes most of the time the
+    handler gives it, a report left unnamed is run once more, and said so."""
     program = build_dir / "fixtures" / "runtime" / args[0]
     env = {"PATH": "/usr/bin:/bin", **(args[2] if len(args) > 2 else {})}
-    done = subprocess.run(target.command(build_dir, program, args[1]), capture_output=True,
-                          timeout=60,
-                          stdin=subprocess.DEVNULL, env=env)
-    stderr = target.without_emulator_messages(build_dir, done.stderr)
-    return done.stdout, stderr.decode(errors="backslashreplace"), done.returncode
+    for attempt in (1, 2):
+        done = subprocess.run(target.command(build_dir, program, args[1]), capture_output=True,
+                              timeout=60, stdin=subprocess.DEVNULL, env=env)
+        stderr = target.without_emulator_messages(build_dir, done.stderr)
+        stderr = stderr.decode(errors="backslashreplace")
+        if attempt == 2 or not target.emulated(build_dir) or not UNNAMED_LINE.search(stderr):
+            break
+        print(f"{' '.join(args[:2])}: the trace was not named in time under the emulator; "
+              "run again")
+    return done.stdout, stderr, done.returncode
 
 
 if __name__ == "__main__":

@@ -22,6 +22,11 @@ def command(build_dir, program, *args):
     return [*_target(build_dir)["emulator"], str(program), *args]
 
 
+def emulated(build_dir):
+    """Whether the build's programs run under an emulator here."""
+    return bool(_target(build_dir)["emulator"])
+
+
 def configure_args(build_dir):
     """What a nested CMake build needs to build for the same target."""
     toolchain = _target(build_dir)["toolchain"]
@@ -32,7 +37,7 @@ def environment(build_dir, env):
     """`env` for a run of the target's programs: under an emulator, what is
     meant for the program's loader (LD_PRELOAD) goes to the emulated program
     only, not to the host programs that start the emulator."""
-    if not _target(build_dir)["emulator"] or "LD_PRELOAD" not in env:
+    if not emulated(build_dir) or "LD_PRELOAD" not in env:
         return env
     env = dict(env)
     env["QEMU_SET_ENV"] = "LD_PRELOAD=" + env.pop("LD_PRELOAD")
@@ -43,7 +48,7 @@ def without_emulator_messages(build_dir, stderr):
     """A run's standard error without what the emulator adds to it: qemu
     tells of a signal that ends the program, where a native run shows it in
     the exit status alone."""
-    if not _target(build_dir)["emulator"]:
+    if not emulated(build_dir):
         return stderr
     return re.sub(rb"^qemu: uncaught target signal [^\n]*\n", b"", stderr, flags=re.M)
 
