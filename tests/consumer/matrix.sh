@@ -15,7 +15,10 @@
 # For another target, OPTIONS_GCC_TOOLCHAIN and OPTIONS_CLANG_TOOLCHAIN name
 # the toolchain files of the CMake builds, OPTIONS_CLANGXX_FLAGS the flags of
 # Clang's own compiles (its target) and OPTIONS_EMULATOR the command that
-# runs the programs built.
+# runs the programs built. OPTIONS_MATRIX_SMALL keeps half of the cells that
+# build (each consumer compiler with one configuration per package, one
+# compiler for each of add_subdirectory and FetchContent), for runs under an
+# emulator.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
@@ -135,9 +138,19 @@ library_symbols() {
   [[ -z $foreign ]] || { echo "names not ours:" $foreign; return 1; }
 }
 
+# Whether a cell of the small matrix: cell <use> <gcc|clang> <config>.
+in_small() {
+  case $1 in
+    package-*) [[ $2 == "${1#package-}" && $3 == Debug || $2 != "${1#package-}" && $3 == Release ]] ;;
+    subdirectory) [[ $2 == gcc ]] ;;
+    fetch) [[ $2 == clang ]] ;;
+  esac
+}
+
 # Runs "$@" as the cell named by the arguments, in the background.
 names=()
 start() {
+  if [[ $1 == cell && -n ${OPTIONS_MATRIX_SMALL-} ]] && ! in_small "${@:2}"; then return; fi
   local name="$*"
   name=${name// /-}
   names+=("$name")
