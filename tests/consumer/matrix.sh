@@ -15,10 +15,10 @@
 # For another target, OPTIONS_GCC_TOOLCHAIN and OPTIONS_CLANG_TOOLCHAIN name
 # the toolchain files of the CMake builds, OPTIONS_CLANGXX_FLAGS the flags of
 # Clang's own compiles (its target) and OPTIONS_EMULATOR the command that
-# runs the programs built. OPTIONS_MATRIX_SMALL keeps half of the cells that
-# build (each consumer compiler with one configuration per package, one
-# compiler for each of add_subdirectory and FetchContent), for runs under an
-# emulator.
+# runs the programs built. OPTIONS_MATRIX_SMALL, for runs under an emulator,
+# keeps the package built with GCC, each consumer compiler in one
+# configuration, and add_subdirectory and FetchContent with one compiler
+# each.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
@@ -141,7 +141,7 @@ library_symbols() {
 # Whether a cell of the small matrix: cell <use> <gcc|clang> <config>.
 in_small() {
   case $1 in
-    package-*) [[ $2 == "${1#package-}" && $3 == Debug || $2 != "${1#package-}" && $3 == Release ]] ;;
+    package-*) [[ $2 == gcc && $3 == Debug || $2 == clang && $3 == Release ]] ;;
     subdirectory) [[ $2 == gcc ]] ;;
     fetch) [[ $2 == clang ]] ;;
   esac
@@ -159,14 +159,18 @@ start() {
 
 package gcc Debug >"$work/package-gcc.log" 2>&1 &
 gcc_package=$!
-package clang Release >"$work/package-clang.log" 2>&1 &
-clang_package=$!
+built_with=(gcc)
+if [[ -z ${OPTIONS_MATRIX_SMALL-} ]]; then
+  built_with+=(clang)
+  package clang Release >"$work/package-clang.log" 2>&1 &
+  clang_package=$!
+fi
 for cxx in gcc clang; do
   start header_only "$cxx"
   start cell subdirectory "$cxx" Debug
   start cell fetch "$cxx" Debug
 done
-for built in gcc clang; do
+for built in "${built_with[@]}"; do
   pid=$gcc_package
   [[ $built == gcc ]] || pid=$clang_package
   wait "$pid" || { echo "package ($built) did not build:"; cat "$work/package-$built.log"; exit 1; }
