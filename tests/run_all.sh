@@ -3,7 +3,8 @@
 # build, test; CMakePresets.json): the debug build (the default), Release, a
 # build with sanitizers (where the fixtures that crash on purpose are left
 # out), Clang (with clang-tidy) and Clang Release, the fuzz targets for
-# FUZZ_SECONDS each, and ThreadSanitizer on the runs with threads; then the
+# FUZZ_SECONDS each, ThreadSanitizer on the runs with threads, and aarch64
+# builds (GCC Debug and Release, Clang Debug) whose tests run under qemu; then the
 # format check, a build of the benchmarks (not timed) and a sharded Bazel
 # test.
 set -euo pipefail
@@ -21,6 +22,9 @@ workflows=(
   clang-release
   fuzz
   tsan
+  aarch64
+  aarch64-release
+  aarch64-clang
 )
 for workflow in "${workflows[@]}"; do
   cmake --workflow --preset "$workflow"

@@ -17,6 +17,7 @@ import xml.etree.ElementTree as ElementTree
 
 import golden
 from junit_schema import schema_errors
+import target
 
 COUNT = re.compile(r"0|[1-9][0-9]*")
 TIME = re.compile(r"[0-9]+\.[0-9]{3}")
@@ -245,7 +246,7 @@ def check_folder(build_dir, folder, problems):
     reports = folder / "reports"
     env = {"PATH": "/usr/bin:/bin", "ZUTTEST_JUNIT_XML": f"{reports}/"}
     programs = ["fixtures/checks", "fixtures/ci"]
-    running = [subprocess.Popen([str(pathlib.Path(build_dir) / p)], env=env,
+    running = [subprocess.Popen(target.command(build_dir, pathlib.Path(build_dir) / p), env=env,
                                 stdout=subprocess.DEVNULL) for p in programs]
     for process in running:
         process.wait(golden.TIMEOUT)
