@@ -273,10 +273,11 @@ def check_processes(build_dir, folder, problems):
     program = pathlib.Path(build_dir) / "fixtures/ci"
     env = {"PATH": "/usr/bin:/bin", "ZUTTEST_JUNIT_XML": f"{reports}/",
            "ZUTTEST_EXACT_FILTERS": ""}
-    listed = subprocess.run([str(program)], env={"ZUTTEST_LIST_TESTS": ""}, capture_output=True,
-                            check=True).stdout.decode().splitlines()
+    listed = subprocess.run(target.command(build_dir, program),
+                            env={"PATH": "/usr/bin:/bin", "ZUTTEST_LIST_TESTS": ""},
+                            capture_output=True, check=True).stdout.decode().splitlines()
     for _ in range(2):
-        running = [(name, subprocess.Popen([str(program), name], env=env,
+        running = [(name, subprocess.Popen(target.command(build_dir, program, name), env=env,
                                            stdout=subprocess.DEVNULL)) for name in listed]
         verdicts = {name: process.wait(golden.TIMEOUT) for name, process in running}
     found = {}
