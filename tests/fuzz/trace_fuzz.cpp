@@ -12,19 +12,21 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/internal/capture/capture.hpp"
 #include "runtime/internal/signals/request.hpp"
 #include "runtime/trace.hpp"
 
 namespace {
 
-/// The words a request's lines give: four for each header line, one for
-/// each address line.
+/// The words a request's lines give: the raw header's for each header line,
+/// one for each address line.
 std::size_t wordsOf(std::string_view text) {
   std::size_t words = 0;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     const std::string_view line = text.substr(start, end - start);
-    if (line.size() >= 2 && line[1] == ' ') words += line[0] == 'h' ? 4 : line[0] == 'a' ? 1 : 0;
+    if (line.size() >= 2 && line[1] == ' ')
+      words += line[0] == 'h' ? runtime::detail::rawHeaderWords : line[0] == 'a' ? 1 : 0;
     start = end + 1;
   }
   return words;
