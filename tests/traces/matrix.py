@@ -74,8 +74,6 @@ CASES = {
 # patterns of names.
 DEBUG = r"(gcc|clang)-Debug.*"
 KNOWN = [
-    (DEBUG, "shared-.*", "a debug trace leaves out the frames of an uninstrumented library"),
-    (DEBUG, "module-.*", "a debug trace leaves out the frames of a dlopen'ed module"),
     (r"gcc-RelWithDebInfo.*", "raise|stack-arguments|alloca",
      "gdb puts the call in Option::get at basic_string.tcc(238); "
      "addr2line -i, as the trace, at options.hpp(192)"),

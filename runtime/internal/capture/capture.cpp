@@ -162,14 +162,6 @@ std::size_t copyChain(std::uintptr_t* out, std::uintptr_t innermost) noexcept {
   return rawHeaderWords + 2 * count;
 }
 
-/// Whether every frame of a chain copied by `copyChain` has its position.
-bool positioned(const std::uintptr_t* out) noexcept {
-  for (std::size_t i = 0; i < out[0]; ++i) {
-    if (out[rawHeaderWords + 2 * i + 1] == 0) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // The unwinder's look-up, where the unwinder has one (libgcc's and
@@ -206,8 +198,9 @@ __attribute__((noinline)) void captureInto(std::vector<std::uintptr_t>& out,
                                            std::span<const std::uintptr_t> cut) {
   out.assign(rawHeaderWords + 2 * frameCount(), 0);
   copyChain(out.data(), reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
-  // A frame whose call the records do not show is found on the stack.
-  if (out[0] > 0 && positioned(out.data())) return;
+  // The stack too, always: it places a frame whose call the records do not
+  // show, and it holds the frames that the chain does not record (code
+  // built without the hooks), which the naming merges in.
   VectorSink sink(out);
   const std::size_t total = walkStack(sink, false, cut);
   out[1] = out[3] = total;

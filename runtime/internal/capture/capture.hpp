@@ -10,13 +10,15 @@
 //   the outer stack addresses, innermost first.
 // The stack addresses are code addresses inside each active routine
 // (return addresses moved back into their call). A raise in a build with the
-// frame chain needs no walk of the stack: each frame's position is the
-// return address of the call it is making, found in the frame record of its
-// callee, which the records lead to from the next frame of the chain inward
-// (stack arguments and alloca move no record); where they do not lead there
-// (a routine between them keeps no record), the stack is walked. A signal,
-// which may interrupt a frame between calls, walks the stack and leaves the
-// positions 0. The flags say whether a worker thread took the trace. When
+// frame chain takes each frame's position from the return address of the
+// call it is making, found in the frame record of its callee, which the
+// records lead to from the next frame of the chain inward (stack arguments
+// and alloca move no record); where they do not lead there (a routine
+// between them keeps no record), the stack tells. The stack is walked in
+// every capture: its frames of code that the chain does not record (a
+// library built without the hooks, the standard library's throw) are named
+// in their place between the chain's. A signal, which may interrupt a frame
+// between calls, leaves the positions 0. The flags say whether a worker thread took the trace. When
 // the stack is deeper
 // than the capture keeps, `inner` holds its innermost part and `outer` its
 // outermost one; `stack total` counts every frame.
@@ -82,7 +84,7 @@ class RawTraceView {
 std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept;
 
 /// Captures the current trace into `out`: the frame chain with the
-/// positions of its frames where it has any, else the whole stack.
+/// positions of its frames where it has any, and the whole stack.
 void captureRawTrace(std::vector<std::uintptr_t>& out);
 
 /// Captures the trace of a throw in progress into `out`, as the above does,

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "runtime/cmdline.hpp"
@@ -194,7 +195,8 @@ class ChainLocator {
     while (unmatched > 0) {
       const Range& range = rangeOf(unmatched - 1);
       const bool inside = range.holds(address);
-      if (inside) positions_[unmatched - 1] = address;
+      // A position taken from the frame records stands.
+      if (inside && positions_[unmatched - 1] == 0) positions_[unmatched - 1] = address;
       if (range.known() && !inside) break;
       --unmatched;  // found, or never to be found
       if (inside) break;
@@ -206,7 +208,7 @@ class ChainLocator {
     while (next < end) {
       const Range& range = rangeOf(next);
       const bool inside = range.holds(address);
-      if (inside) positions_[next] = address;
+      if (inside && positions_[next] == 0) positions_[next] = address;
       if (range.known() && !inside) return;
       ++next;
       if (inside) return;
@@ -223,26 +225,6 @@ bool inMain(std::uintptr_t address) {
   naming::Symbol symbol;
   return naming::symbolAt(address, symbol) &&
          (symbol.name == "main" || symbol.name.starts_with("main."));
-}
-
-NamedTrace nameChain(const RawTraceView& raw) {
-  NamedTrace named;
-  // Routines run before `main` (static initialisers) or after it are not
-  // active routines of the program: no trace. A worker's start is its own.
-  if (!raw.worker() && !inMain(raw.routine(0))) return named;
-  const ChainLocator locator(raw);
-  for (std::size_t i = 0; i < raw.chainCount(); ++i) {
-    TraceEntry entry;
-    entry.procname = routineName(raw.routine(i));
-    // Where the compiler instruments every routine (Clang), the standard
-    // library's and the harness's come along; they are not the program's.
-    if (naming::isHiddenRoutine(entry.procname) || naming::isStandardLibrary(entry.procname)) {
-      continue;
-    }
-    readLocation(locator.positionOf(i), entry);
-    named.entries.push_back(std::move(entry));
-  }
-  return named;
 }
 
 /// One routine of the machine stack, named.
@@ -267,6 +249,122 @@ std::vector<StackEntry> entriesAt(std::uintptr_t address) {
   outermost.procname = routineName(address, inModule);
   if (outermost.filename.empty()) outermost.filename = inModule.module;
   return entries;
+}
+
+/// The modules that hold routines of the chain: their code records its frames.
+std::vector<std::string> chainModules(const RawTraceView& raw) {
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < raw.chainCount(); ++i) {
+    naming::Module module;
+    if (naming::moduleAt(raw.routine(i), module) &&
+        std::find(paths.begin(), paths.end(), module.path) == paths.end()) {
+      paths.push_back(std::move(module.path));
+    }
+  }
+  return paths;
+}
+
+/// The stack's frames that the chain does not record, those of modules that
+/// hold none of its routines (a library built without the hooks, a module
+/// loaded at run time), by the chain frame each stands inward of. A system
+/// library's frames (the standard library's throw, the C library) show only
+/// where such a frame called them: where the chain's own code calls them,
+/// its trace shows that call, as ever.
+class UnrecordedFrames {
+ public:
+  explicit UnrecordedFrames(const RawTraceView& raw)
+      : raw_(raw), ranges_(raw.chainCount()), inward_(raw.chainCount()) {
+    const std::vector<std::string> covered = chainModules(raw);
+    // From the innermost frame out to the chain's outermost one: what lies
+    // outward of it is outside the program's body (or the thread's entry).
+    std::size_t unpassed = raw.chainCount();
+    std::vector<std::uintptr_t> system;  // innermost first, until their caller is known
+    for (const std::uintptr_t address : raw.inner()) {
+      if (const std::size_t frame = chainFrameOf(address, unpassed); frame < unpassed) {
+        unpassed = frame;
+        atRaise_ = false;
+        system.clear();
+        if (unpassed == 0) return;
+        continue;
+      }
+      naming::Module module;
+      if (!naming::moduleAt(address, module)) continue;
+      if (std::find(covered.begin(), covered.end(), module.path) != covered.end()) {
+        system.clear();
+      } else if (module.system) {
+        system.push_back(address);
+      } else {
+        for (const std::uintptr_t called : system) add(called, inward_[unpassed - 1]);
+        system.clear();
+        add(address, inward_[unpassed - 1]);
+      }
+    }
+  }
+
+  /// Those inward of chain frame `i`, outermost first.
+  [[nodiscard]] const std::vector<TraceEntry>& inwardOf(std::size_t i) const { return inward_[i]; }
+
+ private:
+  /// The outermost-but-inward chain frame whose routine holds `address`:
+  /// the first of the frames before `end`, from `end` outward; `end` when none.
+  std::size_t chainFrameOf(std::uintptr_t address, std::size_t end) {
+    for (std::size_t i = end; i-- > 0;) {
+      if (!ranges_[i]) ranges_[i] = routineRange(raw_.routine(i));
+      if (ranges_[i]->holds(address)) return i;
+    }
+    return end;
+  }
+
+  /// Names the routines at `address` into `entries`, as a stack's trace
+  /// shows them: not the runtime's or the harness's, and the standard
+  /// library's only where it raised.
+  void add(std::uintptr_t address, std::vector<TraceEntry>& entries);
+
+  const RawTraceView& raw_;
+  std::vector<std::optional<Range>> ranges_;
+  std::vector<std::vector<TraceEntry>> inward_;
+  bool atRaise_ = true;
+};
+
+void UnrecordedFrames::add(std::uintptr_t address, std::vector<TraceEntry>& entries) {
+  std::vector<StackEntry> found = entriesAt(address);
+  // Named innermost first; kept outermost first, ahead of the inner ones.
+  std::vector<TraceEntry> named;
+  for (StackEntry& each : found) {
+    const std::string_view name = each.entry.procname;
+    if (naming::isHiddenRoutine(name) ||
+        (each.described && naming::isHiddenFile(each.entry.filename))) {
+      continue;
+    }
+    const bool standard = naming::isStandardLibrary(name);
+    if (standard && !atRaise_) continue;
+    atRaise_ = atRaise_ && (standard || each.system);
+    named.push_back(std::move(each.entry));
+  }
+  entries.insert(entries.begin(), std::make_move_iterator(named.rbegin()),
+                 std::make_move_iterator(named.rend()));
+}
+
+NamedTrace nameChain(const RawTraceView& raw) {
+  NamedTrace named;
+  // Routines run before `main` (static initialisers) or after it are not
+  // active routines of the program: no trace. A worker's start is its own.
+  if (!raw.worker() && !inMain(raw.routine(0))) return named;
+  const ChainLocator locator(raw);
+  const UnrecordedFrames unrecorded(raw);
+  for (std::size_t i = 0; i < raw.chainCount(); ++i) {
+    TraceEntry entry;
+    entry.procname = routineName(raw.routine(i));
+    // Where the compiler instruments every routine (Clang), the standard
+    // library's and the harness's come along; they are not the program's.
+    if (!naming::isHiddenRoutine(entry.procname) && !naming::isStandardLibrary(entry.procname)) {
+      readLocation(locator.positionOf(i), entry);
+      named.entries.push_back(std::move(entry));
+    }
+    const std::vector<TraceEntry>& inward = unrecorded.inwardOf(i);
+    named.entries.insert(named.entries.end(), inward.begin(), inward.end());
+  }
+  return named;
 }
 
 /// The machine stack's routines, innermost first, from the raise to `main`
