@@ -251,6 +251,23 @@ std::vector<StackEntry> entriesAt(std::uintptr_t address) {
   return entries;
 }
 
+/// Whether a trace shows `found`, a routine of the stack seen from the
+/// innermost one outward. Not the raise's own routines or the harness's, as
+/// a debug build's frame chain leaves them out; the standard library's only
+/// where it raised, not where it merely passes a call on: `atRaise` until
+/// any other routine is seen but the C++ runtime's, which may be unnamed.
+bool shownOnStack(const StackEntry& found, bool& atRaise) {
+  const std::string_view name = found.entry.procname;
+  if (naming::isHiddenRoutine(name) ||
+      (found.described && naming::isHiddenFile(found.entry.filename))) {
+    return false;
+  }
+  const bool standard = naming::isStandardLibrary(name);
+  if (standard && !atRaise) return false;
+  atRaise = atRaise && (standard || found.system);
+  return true;
+}
+
 /// The modules that hold routines of the chain: their code records its frames.
 std::vector<std::string> chainModules(const RawTraceView& raw) {
   std::vector<std::string> paths;
@@ -305,8 +322,8 @@ class UnrecordedFrames {
   [[nodiscard]] const std::vector<TraceEntry>& inwardOf(std::size_t i) const { return inward_[i]; }
 
  private:
-  /// The outermost-but-inward chain frame whose routine holds `address`:
-  /// the first of the frames before `end`, from `end` outward; `end` when none.
+  /// The innermost of the chain frames before `end` whose routine holds
+  /// `address`; `end` when none does.
   std::size_t chainFrameOf(std::uintptr_t address, std::size_t end) {
     for (std::size_t i = end; i-- > 0;) {
       if (!ranges_[i]) ranges_[i] = routineRange(raw_.routine(i));
@@ -315,9 +332,8 @@ class UnrecordedFrames {
     return end;
   }
 
-  /// Names the routines at `address` into `entries`, as a stack's trace
-  /// shows them: not the runtime's or the harness's, and the standard
-  /// library's only where it raised.
+  /// Names the routines at `address` into `entries` that a stack's trace
+  /// shows.
   void add(std::uintptr_t address, std::vector<TraceEntry>& entries);
 
   const RawTraceView& raw_;
@@ -331,15 +347,7 @@ void UnrecordedFrames::add(std::uintptr_t address, std::vector<TraceEntry>& entr
   // Named innermost first; kept outermost first, ahead of the inner ones.
   std::vector<TraceEntry> named;
   for (StackEntry& each : found) {
-    const std::string_view name = each.entry.procname;
-    if (naming::isHiddenRoutine(name) ||
-        (each.described && naming::isHiddenFile(each.entry.filename))) {
-      continue;
-    }
-    const bool standard = naming::isStandardLibrary(name);
-    if (standard && !atRaise_) continue;
-    atRaise_ = atRaise_ && (standard || each.system);
-    named.push_back(std::move(each.entry));
+    if (shownOnStack(each, atRaise_)) named.push_back(std::move(each.entry));
   }
   entries.insert(entries.begin(), std::make_move_iterator(named.rbegin()),
                  std::make_move_iterator(named.rend()));
@@ -379,18 +387,7 @@ class StackReader {
       if (reachedMain_) return;
       const std::string_view name = found.entry.procname;
       outside_ = outside_ || naming::isOutsideMain(name);
-      // The raise's own routines and the harness's, as a debug build's
-      // frame chain leaves them out.
-      if (naming::isHiddenRoutine(name) ||
-          (found.described && naming::isHiddenFile(found.entry.filename))) {
-        continue;
-      }
-      // The standard library's routines show where it raised, not where it
-      // merely passes a call on.
-      const bool standard = naming::isStandardLibrary(name);
-      if (standard && !atRaise_) continue;
-      // The C++ runtime's own routines at the throw may be unnamed.
-      atRaise_ = atRaise_ && (standard || found.system);
+      if (!shownOnStack(found, atRaise_)) continue;
       reachedMain_ = name == mainName();
       programSeen_.push_back(!found.system);
       inward_.push_back(std::move(found.entry));
