@@ -230,6 +230,84 @@ __attribute__((noinline)) Int rawChain(const Int* xs, std::size_t n) {
   return sum;
 }
 
+// Building into an array: an element for every input, full or empty, stored
+// where the caller keeps it.
+
+std::vector<options::Option<Int>> optionsOut;
+std::vector<std::optional<Int>> stdOut;
+struct Flagged {
+  Int value;
+  bool has;
+};
+std::vector<Flagged> rawOut;
+
+__attribute__((noinline)) Int oursFill(const Int* xs, std::size_t n) {
+  options::Option<Int>* out = optionsOut.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    out[i] = present(x) ? options::some(x) : options::none<Int>();
+  }
+  return out[n / 2].get(Int{-1});
+}
+
+__attribute__((noinline)) Int stdFill(const Int* xs, std::size_t n) {
+  std::optional<Int>* out = stdOut.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    out[i] = present(x) ? std::optional<Int>(x) : std::nullopt;
+  }
+  return out[n / 2].value_or(Int{-1});
+}
+
+// The flag always, the value where there is one.
+__attribute__((noinline)) Int rawFill(const Int* xs, std::size_t n) {
+  Flagged* out = rawOut.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    out[i].has = present(x);
+    out[i].value = x;
+  }
+  return out[n / 2].has ? out[n / 2].value : Int{-1};
+}
+
+// map -> flatMap -> get with a default, summed.
+
+__attribute__((noinline)) Int oursMapGet(const Int* xs, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    const options::Option<Int> o = present(x) ? options::some(x) : options::none<Int>();
+    sum += o.map(step)
+               .flatMap([](Int v) {
+                 return last(v) ? options::some(lastValue(v)) : options::none<Int>();
+               })
+               .get(Int{0});
+  }
+  return sum;
+}
+
+__attribute__((noinline)) Int stdMapGet(const Int* xs, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    const std::optional<Int> o = present(x) ? std::optional<Int>(x) : std::nullopt;
+    sum += andThen(transform(o, step), [](Int v) {
+             return last(v) ? std::optional<Int>(lastValue(v)) : std::nullopt;
+           }).value_or(Int{0});
+  }
+  return sum;
+}
+
+__attribute__((noinline)) Int rawMapGet(const Int* xs, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    const Int v = step(x);
+    sum += present(x) && last(v) ? lastValue(v) : 0;
+  }
+  return sum;
+}
+
 // Equality of neighbours, plus get with a default.
 
 __attribute__((noinline)) Int oursEqual(const Int* xs, std::size_t n) {
@@ -382,6 +460,12 @@ constexpr Workload workloads[] = {
     {"stdChain", stdChain},
     {"rawChain", rawChain},
     {"stdIfChain", stdIfChain},
+    {"oursFill", oursFill},
+    {"stdFill", stdFill},
+    {"rawFill", rawFill},
+    {"oursMapGet", oursMapGet},
+    {"stdMapGet", stdMapGet},
+    {"rawMapGet", rawMapGet},
     {"oursEqual", oursEqual},
     {"stdEqual", stdEqual},
     {"rawEqual", rawEqual},
@@ -447,6 +531,9 @@ int main(int argc, char** argv) {
     x = static_cast<Int>(state >> 33);
   }
   makePointersAndTexts(xs, n);
+  optionsOut.resize(n);
+  stdOut.resize(n);
+  rawOut.resize(n);
   for (const Workload& w : workloads) {
     if (w.name == wanted) {
       // The workload's own wall time, without making the input.
