@@ -186,9 +186,14 @@ def bench_option(build, args, results):
     compiler = compiler_of(build)
     n, seed = args.values, args.seed
     names = sorted({name for row in OPTION_ROWS for name in row[1:4] if name})
-    ir = {name: callgrind([program, name, str(n), str(seed)], toggle=name) / n for name in names}
+    # Instructions per element are the same at any count: callgrind counts fewer.
+    counted = args.callgrind_values
+    ir = {name: callgrind([program, name, str(counted), str(seed)], toggle=name) / counted
+          for name in names}
+    # Each process reports the fastest of a few runs of its workload; the
+    # median over the processes, timed in turns, is the figure.
     ns = {name: seconds * 1e9 / n for name, seconds in walls(
-        args.option_runs, {name: Run([program, name, str(n), str(seed)], inner=True)
+        args.option_runs, {name: Run([program, name, str(n), str(seed), "5"], inner=True)
                            for name in names}).items()}
 
     rows = []
@@ -217,9 +222,9 @@ def bench_option(build, args, results):
             results.goal(f"Option ({compiler}): {label}, wall time ours/{peer}",
                          ratio(ns[ours], ns[workloads[peer]]), ns_limit)
         rows.append(row)
-    table(f"1. Option at run time ({compiler}, Release, {n} values): instructions per element, "
-          f"and the ratios of instructions and of wall times (median of {args.option_runs} in "
-          "turns)",
+    table(f"1. Option at run time ({compiler}, Release; {counted} values counted, {n} timed): "
+          f"instructions per element, and the ratios of instructions and of wall times (each the fastest of 5 runs in a "
+          f"process, median of {args.option_runs} processes in turns)",
           ["workload", "Ir ours", "Ir std", "Ir raw", "ours/std", "ours/raw", "ns ours/std",
            "ns ours/raw"], rows)
 
@@ -916,13 +921,14 @@ def main():
     parser.add_argument("--compilers", default="g++,clang++",
                         help="the compilers whose compile times are measured")
     parser.add_argument("--values", type=int, default=4_000_000)
+    parser.add_argument("--callgrind-values", type=int, default=1_000_000)
     parser.add_argument("--seed", type=int, default=20261220)
     parser.add_argument("--checks", type=int, default=10_000_000)
     parser.add_argument("--callgrind-checks", type=int, default=1_000_000)
     parser.add_argument("--frame-repeats", type=int, default=20_000)
     parser.add_argument("--frame-depth", type=int, default=50)
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--option-runs", type=int, default=11)
+    parser.add_argument("--option-runs", type=int, default=9)
     parser.add_argument("--failing-checks", type=int, default=10_000)
     parser.add_argument("--compile-runs", type=int, default=5)
     parser.add_argument("--program-runs", type=int, default=20)

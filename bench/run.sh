@@ -45,11 +45,13 @@ compilers=(g++)
 command -v clang++ >/dev/null && compilers+=(clang++)
 for cxx in "${compilers[@]}"; do
   prefix=""
-  [[ $cxx == clang++ ]] && prefix=clang-
+  flags=()
+  # Clang writes DWARF 5 by default, which valgrind 3.19 cannot read.
+  [[ $cxx == clang++ ]] && prefix=clang- && flags=(-DCMAKE_CXX_FLAGS=-gdwarf-4)
   for type in Debug Release; do
     dir="$out/$prefix${type,,}"
     CXX="$cxx" cmake -S "$here" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE="$type" \
-      >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log" >&2; exit 1; }
+      "${flags[@]}" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log" >&2; exit 1; }
     grep -h "is not installed" "$dir.configure.log" || true
     cmake --build "$dir"
   done

@@ -138,7 +138,11 @@ struct Storage {
 template <class T>
 struct Storage<T, false, true> {
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): empty stores no value
-  constexpr Storage() noexcept {}
+  constexpr Storage() noexcept {
+    // GCC folds a call of `none()` into a constant, whose unset value it
+    // stores as zeros; a test that it cannot fold at run time stops that.
+    if (std::is_constant_evaluated()) has = 0;
+  }
   template <class... Args>
   constexpr explicit Storage(std::in_place_t, Args&&... args)
       : val(std::forward<Args>(args)...), has(1) {}
