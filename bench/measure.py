@@ -609,6 +609,9 @@ def throw_env(count):
 
 def bench_throws(builds, args, results):
     few, many = args.raises, 2 * args.raises
+    # Timed with ten times as many throws: the difference must stand well
+    # above the noise of starting a process.
+    timed = (10 * few, 10 * many)
     per_throw = {}
     for (compiler, kind), build in builds.items():
         programs = throw_runs(build, ["raise", "plain", "caught", "expected", "doctest"])
@@ -616,9 +619,9 @@ def bench_throws(builds, args, results):
               for name, (command, env) in programs.items()}
         seconds = walls(args.runs, {(name, n): Run(command(n), env(n))
                                     for name, (command, env) in programs.items()
-                                    for n in (few, many)})
-        us = {name: (seconds[(name, many)] - seconds[(name, few)]) / (many - few) * 1e6
-              for name in programs}
+                                    for n in timed})
+        us = {name: (seconds[(name, timed[1])] - seconds[(name, timed[0])]) /
+              (timed[1] - timed[0]) * 1e6 for name in programs}
         per_throw[(compiler, kind)] = (ir, us)
         for name in programs:
             results.add("throws", f"20 deep, {name}", f"{compiler} {kind}",
@@ -652,8 +655,9 @@ def bench_throws(builds, args, results):
                          fmt(release[0]["raise"]), fmt(r), fmt(debug[1]["raise"]),
                          fmt(release[1]["raise"]), fmt(ratio(debug[1]["raise"],
                                                              release[1]["raise"]))])
-    table(f"10. Throws 20 calls deep, caught at once (per added throw from {many} - {few}; ours at "
-          f"the default PRINT_ALL, one test selected; wall time median of {args.runs} in turns)",
+    table(f"10. Throws 20 calls deep, caught at once (per added throw: Ir from {many} - {few}, "
+          f"wall time from {timed[1]} - {timed[0]}, median of {args.runs} in turns; ours at the "
+          "default PRINT_ALL, one test selected)",
           ["", "Ir", "Ir baseline", "ratio", "us", "us baseline", "ratio"], rows)
 
 
@@ -928,7 +932,7 @@ def main():
     parser.add_argument("--frame-repeats", type=int, default=20_000)
     parser.add_argument("--frame-depth", type=int, default=50)
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--option-runs", type=int, default=9)
+    parser.add_argument("--option-runs", type=int, default=7)
     parser.add_argument("--failing-checks", type=int, default=10_000)
     parser.add_argument("--compile-runs", type=int, default=5)
     parser.add_argument("--program-runs", type=int, default=20)

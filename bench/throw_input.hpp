@@ -18,6 +18,20 @@ inline volatile int throwDepth = 20;
   return below + 1;
 }
 
+// Throws `count` times and catches each throw at once, as user code does;
+// answers how many were caught.
+inline long catchThrows(long count) {
+  long caught = 0;
+  for (long i = 0; i < count; ++i) {
+    try {
+      (void)descend(throwDepth);
+    } catch (const std::runtime_error&) {
+      ++caught;
+    }
+  }
+  return caught;
+}
+
 inline long throwCount() {
   const char* text = std::getenv("BENCH_THROWS");
   return text != nullptr ? std::strtol(text, nullptr, 10) : 1000;

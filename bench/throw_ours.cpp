@@ -10,17 +10,7 @@ int main(int argc, char* argv[]) {
   const long count = bench::throwCount();
   return unittest::runProgram(argc, argv, [count] {
     unittest::runSuite("bench", [&] {
-      unittest::runTest("caught", [&] {
-        long caught = 0;
-        for (long i = 0; i < count; ++i) {
-          try {
-            (void)bench::descend(bench::throwDepth);
-          } catch (const std::runtime_error&) {
-            ++caught;
-          }
-        }
-        CHECK(caught == count);
-      });
+      unittest::runTest("caught", [&] { CHECK(bench::catchThrows(count) == count); });
       unittest::runTest("expected", [&] {
         for (long i = 0; i < count; ++i) {
           EXPECT(std::runtime_error) {
