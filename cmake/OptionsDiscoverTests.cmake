@@ -10,6 +10,9 @@
 # and ZUTTEST_EXACT_FILTERS set, so that it selects exactly its test, "*" and
 # "::" in the name included, and fails when no test has that name any more.
 #
+# Under a multi-config generator each configuration's program has its own
+# list, and `ctest -C <config>` runs that configuration's tests.
+#
 # Also runs as a script (cmake -P), the step after the build.
 
 function(options_discover_tests target)
@@ -22,7 +25,14 @@ function(options_discover_tests target)
     set(arg_DISCOVERY_TIMEOUT 60)
   endif()
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
-  set(tests_file "${base}_tests.cmake")
+  # A multi-config generator builds one program per configuration: each
+  # gets its own list, and `ctest -C <config>` reads that one.
+  get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(multi_config)
+    set(tests_file "${base}_tests_$<CONFIG>.cmake")
+  else()
+    set(tests_file "${base}_tests.cmake")
+  endif()
   # The settings travel in a file: lists and odd bytes survive no command line.
   set(settings "")
   foreach(name TEST_PREFIX TEST_SUFFIX WORKING_DIRECTORY DISCOVERY_TIMEOUT LABELS PROPERTIES)
@@ -37,9 +47,16 @@ function(options_discover_tests target)
     BYPRODUCTS "${tests_file}"
     VERBATIM)
   # Before the first build there is no list: one test that says so.
+  if(multi_config)
+    string(CONCAT find_list "string(CONCAT _options_tests [==[${base}_tests_]==]"
+      " \"\${CTEST_CONFIGURATION_TYPE}\" .cmake)\n")
+  else()
+    set(find_list "set(_options_tests [==[${tests_file}]==])\n")
+  endif()
   file(WRITE "${base}_include.cmake"
-    "if(EXISTS [==[${tests_file}]==])\n"
-    "  include([==[${tests_file}]==])\n"
+    "${find_list}"
+    "if(EXISTS \"\${_options_tests}\")\n"
+    "  include(\"\${_options_tests}\")\n"
     "else()\n"
     "  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\n"
     "endif()\n")
@@ -96,7 +113,7 @@ function(_options_discover_run)
     _options_bracket("${line}" filter)
     string(APPEND script "add_test(${name} ${executable} ${filter})\n"
       "set_tests_properties(${name} PROPERTIES ENVIRONMENT ZUTTEST_EXACT_FILTERS=1"
-      " WORKING_DIRECTORY ${directory}")
+      " WORKING_DIRECTORY ${directory} SKIP_RETURN_CODE 77")
     if(NOT discovery_LABELS STREQUAL "")
       string(APPEND script " LABELS ${labels}")
     endif()

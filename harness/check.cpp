@@ -31,7 +31,7 @@ void failCheck(CheckRecord record, const char* text, const char* file, const voi
   const std::string_view condition = text;
   checkpoint(positionText(file, record.line(), record.column()) +
              ": Check failed: " + std::string(condition));
-  const bool compares = record.form() == Form::equal || record.form() == Form::notEqual;
+  const bool compares = isComparison(record.form());
   if (operandValue == nullptr) {
     reportFailure();
     return;
@@ -43,6 +43,10 @@ void failCheck(CheckRecord record, const char* text, const char* file, const voi
   reportFailure();
 }
 
+void endRunningTest() {
+  throw EndTest{};
+}
+
 void failExpectation(const char* file, Place place, ExpectationFault fault) {
   const std::string_view what = fault == ExpectationFault::noException
                                     ? ": Expect Failed, no exception was thrown."
@@ -52,3 +56,11 @@ void failExpectation(const char* file, Place place, ExpectationFault fault) {
 }
 
 }  // namespace unittest::detail
+
+namespace unittest {
+
+void skip(detail::TextRange reason) {
+  throw detail::EndTest{true, std::string(reason.data(), reason.size())};
+}
+
+}  // namespace unittest

@@ -22,7 +22,9 @@
 // programs that use another library's CHECK.
 #pragma once
 
+#include "harness/approx.hpp"      // IWYU pragma: export
 #include "harness/decomposer.hpp"  // IWYU pragma: export
+#include "harness/skip.hpp"        // IWYU pragma: export
 #include "runtime/source_location.hpp"
 
 /// Checks `condition`, shown as written.
@@ -31,6 +33,13 @@
 /// Checks `condition`, shown as `text`, a string literal of the same form
 /// (a comparison, a negation or anything else) as the condition.
 #define UNITTEST_CHECK_AS(text, ...) UNITTEST_DETAIL_CHECK_AS(text, #__VA_ARGS__, __VA_ARGS__)
+
+/// Checks `condition` as UNITTEST_CHECK does; when it fails, the test ends
+/// there, FAILED, and the next test runs.
+#define UNITTEST_REQUIRE(...) UNITTEST_DETAIL_REQUIRE(#__VA_ARGS__, __VA_ARGS__)
+
+/// UNITTEST_CHECK_AS that ends the test when it fails.
+#define UNITTEST_REQUIRE_AS(text, ...) UNITTEST_DETAIL_REQUIRE_AS(text, #__VA_ARGS__, __VA_ARGS__)
 
 /// Expects the block that follows to raise `Kind` or a kind derived from it:
 ///   UNITTEST_EXPECT(runtime::UnpackDefect) { (void)empty.get(); };
@@ -43,28 +52,35 @@
 // `<=` binds tighter than `==` and `!=`, so it takes the left operand alone;
 // the warning about that precedence is what the decomposition relies on.
 // clang-format off
-#define UNITTEST_DETAIL_CHECK(text, ...)                                                         \
+#define UNITTEST_DETAIL_CHECK(text, ...) UNITTEST_DETAIL_TEST(false, text, __VA_ARGS__)
+#define UNITTEST_DETAIL_CHECK_AS(text, codeText, ...)                                            \
+  UNITTEST_DETAIL_TEST_AS(false, text, codeText, __VA_ARGS__)
+#define UNITTEST_DETAIL_REQUIRE(text, ...) UNITTEST_DETAIL_TEST(true, text, __VA_ARGS__)
+#define UNITTEST_DETAIL_REQUIRE_AS(text, codeText, ...)                                          \
+  UNITTEST_DETAIL_TEST_AS(true, text, codeText, __VA_ARGS__)
+
+#define UNITTEST_DETAIL_TEST(endsTest, text, ...)                                                \
   do {                                                                                           \
-    UNITTEST_DETAIL_RUN_CHECK(                                                                   \
+    UNITTEST_DETAIL_RUN_CHECK(endsTest,                                                          \
         ::unittest::detail::checkRecord(text, ::runtime::SourceLocation::current()), text,       \
         __VA_ARGS__);                                                                            \
   } while (false)
 
-#define UNITTEST_DETAIL_CHECK_AS(text, codeText, ...)                                            \
+#define UNITTEST_DETAIL_TEST_AS(endsTest, text, codeText, ...)                                   \
   do {                                                                                           \
     constexpr ::unittest::detail::CheckRecord unittestRecord =                                   \
         ::unittest::detail::checkRecord(text, ::runtime::SourceLocation::current());             \
     static_assert(::unittest::detail::sameForm(unittestRecord.form(), codeText),                   \
                   "the check's text and its condition differ in form");                          \
-    UNITTEST_DETAIL_RUN_CHECK(unittestRecord, text, __VA_ARGS__);                                \
+    UNITTEST_DETAIL_RUN_CHECK(endsTest, unittestRecord, text, __VA_ARGS__);                      \
   } while (false)
 
 // The record is a constant handed over by value: at -O0 too it is built in
 // registers, not copied from a stored object.
-#define UNITTEST_DETAIL_RUN_CHECK(record, text, ...)                                             \
+#define UNITTEST_DETAIL_RUN_CHECK(endsTest, record, text, ...)                                             \
     _Pragma("GCC diagnostic push")                                                               \
     _Pragma("GCC diagnostic ignored \"-Wparentheses\"")                                          \
-    ::unittest::detail::check(record, text,                                                      \
+    ::unittest::detail::check<endsTest>(record, text,                                            \
                               ::unittest::detail::fileOf(::runtime::SourceLocation::current()),  \
                               ::unittest::detail::Decomposer{} <= __VA_ARGS__);                  \
     _Pragma("GCC diagnostic pop")
@@ -75,5 +91,7 @@
 // macro-expanded before it is turned into its text.
 #define CHECK(...) UNITTEST_DETAIL_CHECK(#__VA_ARGS__, __VA_ARGS__)
 #define CHECK_AS(text, ...) UNITTEST_DETAIL_CHECK_AS(text, #__VA_ARGS__, __VA_ARGS__)
+#define REQUIRE(...) UNITTEST_DETAIL_REQUIRE(#__VA_ARGS__, __VA_ARGS__)
+#define REQUIRE_AS(text, ...) UNITTEST_DETAIL_REQUIRE_AS(text, #__VA_ARGS__, __VA_ARGS__)
 #define EXPECT(...) UNITTEST_EXPECT(__VA_ARGS__)
 #endif

@@ -1,5 +1,5 @@
 // The compile-time analysis of a check's condition text: its form (a
-// comparison with `==` or `!=`, a negation, or anything else) and the texts
+// comparison, a negation, or anything else) and the texts
 // of its operands, each marked when it is a literal, which gets no line of
 // its own in a failure.
 #pragma once
@@ -68,8 +68,22 @@ struct TextRange {
   }
 };
 
-/// The four forms of a condition.
-enum class Form : std::uint8_t { plain, equal, notEqual, negation };
+/// The forms of a condition.
+enum class Form : std::uint8_t {
+  plain,
+  equal,
+  notEqual,
+  negation,
+  less,
+  lessEqual,
+  greater,
+  greaterEqual
+};
+
+/// Whether a condition of `form` has two operands.
+constexpr bool isComparison(Form form) noexcept {
+  return form == Form::equal || form == Form::notEqual || form >= Form::less;
+}
 
 struct OperandText {
   TextRange text;
@@ -183,11 +197,12 @@ constexpr bool isLiteral(TextRange text) noexcept {
   return isNumberLiteral(text) || isTextLiteral(text);
 }
 
-/// The position of the first `==` or `!=` outside brackets and quotes, and
-/// its form; `plain` when there is none.
+/// The position of the top-level comparison and its form; `plain` when
+/// there is none.
 struct TopLevelComparison {
   std::size_t at = TextRange::npos;
   Form form = Form::plain;
+  std::size_t length = 2;
 };
 
 /// The length of the token at the start of `text` that hides an `=` or a
@@ -206,7 +221,30 @@ constexpr std::size_t opaqueTokenLength(TextRange text) noexcept {
   return i;
 }
 
+/// The relational operator (`<`, `<=`, `>`, `>=`) at `at`, or `plain` for a
+/// shift, `<=>`, `->` or any other byte.
+constexpr TopLevelComparison relationalAt(TextRange text, std::size_t at) noexcept {
+  const char c = text[at];
+  if (c != '<' && c != '>') return {};
+  const char before = at > 0 ? text[at - 1] : '\0';
+  const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+  if (next == c || before == c || (c == '>' && before == '-') || (c == '>' && before == '='))
+    return {};
+  if (next == '=') {
+    if (c == '<' && at + 2 < text.size() && text[at + 2] == '>') return {};
+    return {at, c == '<' ? Form::lessEqual : Form::greaterEqual, 2};
+  }
+  return {at, c == '<' ? Form::less : Form::greater, 1};
+}
+
+/// The comparison that splits the condition: the first `==` or `!=` outside
+/// brackets and quotes, else the one relational operator. Several relational
+/// operators leave the text unsplit: the `<` and `>` of template arguments
+/// look the same. Whether the operands get lines is the evaluation's to say:
+/// a condition such as `a == b && c` is tested as written, with no lines.
 constexpr TopLevelComparison findComparison(TextRange text) noexcept {
+  TopLevelComparison relational;
+  int relationalCount = 0;
   int depth = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -222,14 +260,21 @@ constexpr TopLevelComparison findComparison(TextRange text) noexcept {
       ++depth;
     } else if (c == ')' || c == ']' || c == '}') {
       --depth;
-    } else if (depth == 0 && i + 1 < text.size() && text[i + 1] == '=' &&
+    } else if (depth != 0) {
+      continue;
+    } else if (c == '<' || c == '>') {
+      const TopLevelComparison found = relationalAt(text, i);
+      if (found.form == Form::plain) continue;
+      if (relationalCount++ == 0) relational = found;
+      i += found.length - 1;
+    } else if (i + 1 < text.size() && text[i + 1] == '=' &&
                (i + 2 == text.size() || text[i + 2] != '=')) {
       const bool afterOperator = i > 0 && TextRange("=!<>").find(text[i - 1]) != TextRange::npos;
       if (c == '=' && !afterOperator) return {i, Form::equal};
       if (c == '!') return {i, Form::notEqual};
     }
   }
-  return {};
+  return relationalCount == 1 ? relational : TopLevelComparison{};
 }
 
 /// The operand of a leading `not` or `!`, or the empty view.
@@ -251,7 +296,7 @@ constexpr CheckTexts splitCondition(TextRange condition) {
   const TopLevelComparison comparison = findComparison(text);
   if (comparison.form != Form::plain) {
     return {condition, comparison.form, operand(text.substr(0, comparison.at)),
-            operand(text.substr(comparison.at + 2))};
+            operand(text.substr(comparison.at + comparison.length))};
   }
   const TextRange negated = negatedOperand(text);
   if (!negated.empty()) return {condition, Form::negation, operand(negated), {}};

@@ -58,21 +58,37 @@ OutputLevel levelSetting(std::string_view text) noexcept {
 
 }  // namespace
 
-void ConsoleOutputFormatter::suiteStarted(const std::string& suiteName) {
+void ConsoleOutputFormatter::printHeader(const std::string& suiteName) {
   if (colorOutput_) {
     writeStyledLine(output_, ForegroundColor::blue, "\n[Suite] ", suiteName);
   } else {
     terminal::echoBinSafe(output_, {"\n[Suite] ", suiteName});
   }
+}
+
+void ConsoleOutputFormatter::printWaitingHeaders() {
+  for (const std::string& name : waitingHeaders_) printHeader(name);
+  waitingHeaders_.clear();
+}
+
+void ConsoleOutputFormatter::suiteStarted(const std::string& suiteName) {
+  if (headersOfRunSuites_) {
+    waitingHeaders_.push_back(suiteName);
+  } else {
+    printHeader(suiteName);
+  }
   isInSuite_ = true;
+  ++suiteDepth_;
 }
 
 void ConsoleOutputFormatter::testStarted(const std::string& /*testName*/) {
+  printWaitingHeaders();
   isInTest_ = true;
 }
 
 void ConsoleOutputFormatter::failureOccurred(const std::vector<std::string>& checkpoints,
                                              const std::string& stackTrace) {
+  printWaitingHeaders();
   if (!stackTrace.empty()) terminal::echoBinSafe(output_, {stackTrace});
   const std::string_view prefix = isInSuite_ ? "    " : "";
   for (const std::string& text : checkpoints) terminal::echoBinSafe(output_, {prefix, text});
@@ -92,7 +108,9 @@ void ConsoleOutputFormatter::testEnded(const TestResult& testResult) {
 }
 
 void ConsoleOutputFormatter::suiteEnded() {
-  isInSuite_ = false;
+  if (!waitingHeaders_.empty()) waitingHeaders_.pop_back();
+  suiteDepth_ = suiteDepth_ > 0 ? suiteDepth_ - 1 : 0;
+  isInSuite_ = suiteDepth_ > 0;
 }
 
 bool ConsoleOutputFormatter::printsResultOf(TestStatus status) const noexcept {
@@ -115,7 +133,9 @@ std::unique_ptr<ConsoleOutputFormatter> newConsoleOutputFormatter(OutputLevel ou
 
 std::unique_ptr<ConsoleOutputFormatter> consoleFormatterFor(const Settings& settings) {
   const bool color = colorSetting(settings);
-  return newConsoleOutputFormatter(levelSetting(settings.outputLevel.value_or("")), color);
+  // Exact filters are what a process that runs one test of many is given.
+  return std::make_unique<ConsoleOutputFormatter>(levelSetting(settings.outputLevel.value_or("")),
+                                                  color, stdout, settings.exactFilters);
 }
 
 std::unique_ptr<ConsoleOutputFormatter> defaultConsoleFormatter() {

@@ -34,12 +34,17 @@ enum class OutputLevel : std::uint8_t { PRINT_ALL, PRINT_FAILURES, PRINT_NONE };
 /// The console report, on standard output unless another file is given:
 /// an empty line and "[Suite] name", the failure texts behind four spaces,
 /// and "  [STATUS] name" per test, the header and result lines optionally
-/// styled. The file is not owned.
+/// styled. The file is not owned. With `headersOfRunSuites`, a suite's
+/// header waits for its first test or failure and is left out when none
+/// comes: the form for a process that runs one test of many.
 class ConsoleOutputFormatter final : public OutputFormatter {
  public:
-  ConsoleOutputFormatter(OutputLevel outputLevel, bool colorOutput,
-                         std::FILE* output = stdout) noexcept
-      : colorOutput_(colorOutput), outputLevel_(outputLevel), output_(output) {}
+  ConsoleOutputFormatter(OutputLevel outputLevel, bool colorOutput, std::FILE* output = stdout,
+                         bool headersOfRunSuites = false) noexcept
+      : colorOutput_(colorOutput),
+        outputLevel_(outputLevel),
+        output_(output),
+        headersOfRunSuites_(headersOfRunSuites) {}
 
   void suiteStarted(const std::string& suiteName) override;
   void testStarted(const std::string& testName) override;
@@ -50,12 +55,17 @@ class ConsoleOutputFormatter final : public OutputFormatter {
 
  private:
   [[nodiscard]] bool printsResultOf(TestStatus status) const noexcept;
+  void printHeader(const std::string& suiteName);
+  void printWaitingHeaders();
 
   bool colorOutput_;
   OutputLevel outputLevel_;
   bool isInSuite_ = false;
   bool isInTest_ = false;
   std::FILE* output_;
+  bool headersOfRunSuites_;
+  int suiteDepth_ = 0;  ///< a nested suite's end leaves its outer one running
+  std::vector<std::string> waitingHeaders_;
 };
 
 /// A console reporter with the given settings, outside any suite and test.

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "harness/condition_text.hpp"
 #include "harness/value_text.hpp"
@@ -94,7 +95,7 @@ consteval CheckRecord checkRecord(TextRange text, const runtime::SourceLocation&
     operands |= spanBits(text, texts.left.text);
     if (texts.left.literal) position |= std::uint64_t{1} << 56U;
   }
-  if (texts.form == Form::equal || texts.form == Form::notEqual) {
+  if (isComparison(texts.form)) {
     operands |= spanBits(text, texts.right.text) << 32U;
     if (texts.right.literal) position |= std::uint64_t{1} << 57U;
   }
@@ -104,9 +105,8 @@ consteval CheckRecord checkRecord(TextRange text, const runtime::SourceLocation&
 /// Whether a given text has the form of the C++ condition it stands for.
 consteval bool sameForm(Form given, TextRange code) {
   const Form codeForm = splitCondition(code).form;
-  const auto compares = [](Form form) { return form == Form::equal || form == Form::notEqual; };
-  return given == codeForm || (!compares(given) && !compares(codeForm) && given != Form::negation &&
-                               codeForm != Form::negation);
+  return given == codeForm || (!isComparison(given) && !isComparison(codeForm) &&
+                               given != Form::negation && codeForm != Form::negation);
 }
 
 /// Appends the text of one operand of an evaluated condition, 0 the left one
@@ -120,13 +120,42 @@ void failCheck(CheckRecord record, const char* text, const char* file, const voi
                OperandValueText operandValue);
 
 // The decomposed condition.
+//
+// Every operator of the decomposition is a hidden friend whose first
+// parameter is an rvalue reference to our own temporary: that binds better
+// than the `const U&` of a library's unconstrained operator template, so
+// ours is chosen without ambiguity whatever the operands' namespaces hold.
+// Operands are forwarded, so non-`const` operators are called as written.
+//
+// The comparisons below may mix signedness or convert: the same comparison
+// written plainly would have compared a literal, which does not warn.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wconversion"
+#pragma GCC diagnostic ignored "-Wsign-conversion"
+#pragma GCC diagnostic ignored "-Wfloat-equal"
+#if defined(__clang__)
+#pragma GCC diagnostic ignored "-Wshorten-64-to-32"
+#endif
+#endif
 
-/// A comparison whose two operands have been evaluated.
+/// The type that carries an operand to the failure path: small scalars by
+/// value, so that a passing check keeps them in registers, anything else by
+/// reference.
+template <class T>
+using Passed = std::conditional_t<std::is_scalar_v<std::remove_cvref_t<T>>, std::remove_cvref_t<T>,
+                                  const std::remove_cvref_t<T>&>;
+
+/// A comparison whose two operands have been evaluated. It refers to them:
+/// where it does not escape, an optimised build keeps no reference.
 template <class L, class R>
 struct Comparison {
-  const L& left;
-  const R& right;
+  const std::remove_cvref_t<L>& left;
+  const std::remove_cvref_t<R>& right;
   bool holds;
+
+  explicit constexpr operator bool() const noexcept { return holds; }
 
   static void operandText(const void* erased, int side, ValueText& out) {
     const auto& comparison = *static_cast<const Comparison*>(erased);
@@ -138,67 +167,167 @@ struct Comparison {
   }
 };
 
-/// The left operand of a comparison, or the whole condition.
+/// A value of type `T` in an unevaluated operand (`std::declval`, whose
+/// header a file of tests does not include).
+template <class T>
+T&& declared() noexcept;
+
+template <class T>
+constexpr bool truthOf(T&& value) {
+  return static_cast<bool>(static_cast<T&&>(value));
+}
+
+/// `a != b` as written; a type with `==` alone gets the rewritten `!=`, and
+/// one whose `==` answers no `bool` the negation of its answer.
+template <class L, class R>
+constexpr bool notEqual(L&& left, R&& right) {
+  if constexpr (requires { static_cast<L&&>(left) != static_cast<R&&>(right); }) {
+    return truthOf(static_cast<L&&>(left) != static_cast<R&&>(right));
+  } else {
+    return !truthOf(static_cast<L&&>(left) == static_cast<R&&>(right));
+  }
+}
+
+template <class L>
+struct Operand;
+
+template <class T>
+inline constexpr bool isDecomposed = false;
+template <class L>
+inline constexpr bool isDecomposed<Operand<L>> = true;
+template <class L, class R>
+inline constexpr bool isDecomposed<Comparison<L, R>> = true;
+
+/// A value that is no part of the decomposition itself, so that asking
+/// whether a comparison compiles never asks about itself.
+template <class T>
+concept Foreign = !isDecomposed<std::remove_cvref_t<T>>;
+
+/// The left operand of a comparison, or the whole condition; `L` is a
+/// reference type.
 template <class L>
 struct Operand {
-  const L& value;
+  L value;
 
-  // Inequality is the negation of equality; no separate operator is used.
+  /// The operand as the condition names it: an lvalue.
+  using Value = std::remove_reference_t<L>&;
+
   template <class R>
-  constexpr Comparison<L, R> operator==(const R& right) const {
-    return {value, right, static_cast<bool>(value == right)};
+  using Result = Comparison<L, R>;
+
+  template <class R>
+  friend constexpr auto operator==(Operand&& left, R&& right) -> Result<R>
+  requires Foreign<R> && requires { declared<Value>() == declared<R>(); }
+  { return {left.value, right, static_cast<bool>(left.value == static_cast<R&&>(right))}; }
+  template <class R>
+  friend constexpr auto operator!=(Operand&& left, R&& right) -> Result<R>
+  requires Foreign<R> && requires { notEqual(declared<Value>(), declared<R>()); }
+  { return {left.value, right, notEqual(left.value, static_cast<R&&>(right))}; }
+  template <class R>
+  friend constexpr auto operator<(Operand&& left, R&& right) -> Result<R>
+  requires Foreign<R> && requires { declared<Value>() < declared<R>(); }
+  { return {left.value, right, static_cast<bool>(left.value < static_cast<R&&>(right))}; }
+  template <class R>
+  friend constexpr auto operator<=(Operand&& left, R&& right) -> Result<R>
+  requires Foreign<R> && requires { declared<Value>() <= declared<R>(); }
+  { return {left.value, right, static_cast<bool>(left.value <= static_cast<R&&>(right))}; }
+  template <class R>
+  friend constexpr auto operator>(Operand&& left, R&& right) -> Result<R>
+  requires Foreign<R> && requires { declared<Value>() > declared<R>(); }
+  { return {left.value, right, static_cast<bool>(left.value > static_cast<R&&>(right))}; }
+  template <class R>
+  friend constexpr auto operator>=(Operand&& left, R&& right) -> Result<R>
+  requires Foreign<R> && requires { declared<Value>() >= declared<R>(); }
+  { return {left.value, right, static_cast<bool>(left.value >= static_cast<R&&>(right))}; }
+
+  // Operators that bind more loosely than a comparison take the condition
+  // as written: `&&`, `||` and `?:` through the conversion, which keeps
+  // their order of evaluation; `&`, `|` and `^` here.
+  template <class R>
+  friend constexpr auto operator&(Operand&& left, R&& right)
+      -> decltype(declared<Value>() & declared<R>()) {
+    return left.value & static_cast<R&&>(right);
   }
   template <class R>
-  constexpr Comparison<L, R> operator!=(const R& right) const {
-    return {value, right, !static_cast<bool>(value == right)};
+  friend constexpr auto operator|(Operand&& left, R&& right)
+      -> decltype(declared<Value>() | declared<R>()) {
+    return left.value | static_cast<R&&>(right);
   }
   template <class R>
-  constexpr Comparison<L, R> operator<(const R& right) const {
-    return {value, right, static_cast<bool>(value < right)};
+  friend constexpr auto operator^(Operand&& left, R&& right)
+      -> decltype(declared<Value>() ^ declared<R>()) {
+    return left.value ^ static_cast<R&&>(right);
   }
-  template <class R>
-  constexpr Comparison<L, R> operator<=(const R& right) const {
-    return {value, right, static_cast<bool>(value <= right)};
-  }
-  template <class R>
-  constexpr Comparison<L, R> operator>(const R& right) const {
-    return {value, right, static_cast<bool>(value > right)};
-  }
-  template <class R>
-  constexpr Comparison<L, R> operator>=(const R& right) const {
-    return {value, right, static_cast<bool>(value >= right)};
-  }
+
+  explicit constexpr operator bool() const requires requires { truthOf(value); }
+  { return truthOf(value); }
 
   // The condition `!a` failed, so `a` held: its value is the negation.
   static void operandText(const void* erased, int /*side*/, ValueText& out) {
     const auto& operand = *static_cast<const Operand*>(erased);
-    if constexpr (requires { !operand.value; }) writeValue(out, !operand.value);
+    if constexpr (requires { !operand.value; }) writeValue(out, truthOf(!operand.value));
   }
 };
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 /// The start of a decomposition: `Decomposer{} <= a == b`.
 struct Decomposer {
   template <class L>
-  constexpr Operand<L> operator<=(const L& value) const noexcept {
-    return {value};
+  friend constexpr Operand<L&&> operator<=(Decomposer&& /*start*/, L&& value) noexcept {
+    return {static_cast<L&&>(value)};
   }
 };
 
+// `check` itself stays a call in unoptimised builds: the call of the failure
+// path is then on the check's own line, which a trace through a text form
+// that raises names.
+
+/// The failure path of a comparison, out of the way of a passing check.
 template <class L, class R>
-void check(CheckRecord record, const char* text, const char* file,
-           const Comparison<L, R>& comparison) {
-  if (comparison.holds) [[likely]]
-    return;
+[[gnu::cold, gnu::noinline]] void failComparison(CheckRecord record, const char* text,
+                                                 const char* file, Passed<L> left,
+                                                 Passed<R> right) {
+  const Comparison<L, R> comparison{left, right, false};
   failCheck(record, text, file, &comparison, &Comparison<L, R>::operandText);
 }
 
-template <class L>
-void check(CheckRecord record, const char* text, const char* file, const Operand<L>& condition) {
-  if (static_cast<bool>(condition.value)) [[likely]]
+/// Ends the running test after a failed requirement: the test frame ends
+/// the test, FAILED, and the next one runs.
+[[noreturn]] void endRunningTest();
+
+// `endsTest`: a requirement, whose failure also ends the test.
+
+template <bool endsTest = false, class L, class R>
+inline void check(CheckRecord record, const char* text, const char* file,
+                  const Comparison<L, R>& comparison) {
+  if (comparison.holds) [[likely]]
+    return;
+  failComparison<L, R>(record, text, file, comparison.left, comparison.right);
+  if constexpr (endsTest) endRunningTest();
+}
+
+template <bool endsTest = false, class L>
+inline void check(CheckRecord record, const char* text, const char* file,
+                  const Operand<L>& condition) {
+  if (truthOf(condition.value)) [[likely]]
     return;
   // Only a negation shows its operand.
   failCheck(record, text, file, &condition,
             record.form() == Form::negation ? &Operand<L>::operandText : nullptr);
+  if constexpr (endsTest) endRunningTest();
+}
+
+/// A condition that could not be decomposed, such as `a && b`: tested as
+/// written, and shown by its condition line alone.
+template <bool endsTest = false, Foreign T>
+inline void check(CheckRecord record, const char* text, const char* file, T&& condition) {
+  if (truthOf(static_cast<T&&>(condition))) [[likely]]
+    return;
+  failCheck(record, text, file, nullptr, nullptr);
+  if constexpr (endsTest) endRunningTest();
 }
 
 // Expectations.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -10,15 +11,15 @@
 #include <fstream>
 #include <string>
 
-#include "harness/run_state.hpp"
-#include "harness/settings.hpp"
+#include "harness/selection.hpp"
 #include "runtime/trace.hpp"
 
 namespace unittest {
 
 namespace {
 
-/// The length of the well-formed UTF-8 sequence at the start of `text`, or 0.
+/// The length of the well-formed UTF-8 sequence at the start of `text` when
+/// XML may hold its character, or 0.
 std::size_t utf8Length(std::string_view text) {
   const auto lead = static_cast<unsigned char>(text[0]);
   std::size_t length = 0;
@@ -37,6 +38,8 @@ std::size_t utf8Length(std::string_view text) {
   if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
       (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
     return 0;
+  // U+FFFE and U+FFFF are well formed, but no XML 1.0 character.
+  if (lead == 0xEF && second == 0xBF && static_cast<unsigned char>(text[2]) >= 0xBE) return 0;
   return length;
 }
 
@@ -140,59 +143,94 @@ void JUnitOutputFormatter::removeReport() const {
   ::unlink(path_.c_str());
 }
 
-std::string junitFilePath(const std::string& setting) {
+std::string junitFilePath(const std::string& setting, const std::string& reportName) {
   if (!setting.ends_with('/')) return setting;
-  return setting + programName() + ".xml";
+  return setting + reportName + ".xml";
+}
+
+std::string junitReportName(std::string_view programName,
+                            const std::vector<std::string_view>& exactFilters) {
+  std::string name(programName);
+  for (const std::string_view filter : exactFilters) {
+    name += '.';
+    for (const char c : filter) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (std::isalnum(byte) != 0 || c == '-' || c == '_') {
+        name += c;
+      } else {
+        detail::addHexByte(name, byte, "%");
+      }
+    }
+  }
+  // A file name holds 255 bytes; ".xml" and the ".tmp.<pid>" of the rename
+  // need room too. Distinct names stay distinct through the hash.
+  constexpr std::size_t longest = 200;
+  if (name.size() <= longest) return name;
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  char tail[24];
+  const int length =
+      std::snprintf(tail, sizeof tail, "-%016llx", static_cast<unsigned long long>(hash));
+  name.resize(longest - static_cast<std::size_t>(length));
+  name.append(tail, static_cast<std::size_t>(length));
+  return name;
 }
 
 void JUnitOutputFormatter::addSuite(const std::string& name) {
   suites_.push_back({name, timestampNow(), monotonicNow(), std::nullopt, {}});
 }
 
+JUnitOutputFormatter::Suite& JUnitOutputFormatter::currentSuite() {
+  if (suites_.empty()) addSuite("");
+  return open_.empty() ? suites_.back() : suites_[open_.back()];
+}
+
 void JUnitOutputFormatter::suiteStarted(const std::string& suiteName) {
   // Until this suite ends, the report of the earlier ones would show green.
   if (written_) removeReport();
   addSuite(suiteName);
+  open_.push_back(suites_.size() - 1);
 }
 
 void JUnitOutputFormatter::testStarted(const std::string& testName) {
   running_ = TestCase{testName, TestStatus::OK, monotonicNow(), 0, {}};
 }
 
-void JUnitOutputFormatter::failureOccurred(const std::vector<std::string>& checkpoints,
-                                           const std::string& stackTrace) {
+void JUnitOutputFormatter::failureReported(const FailureReport& failure) {
   TestCase* test = running_ ? &*running_ : nullptr;
   if (test == nullptr) {
     // A failure outside any test fails the run: a test case of its own shows it.
-    if (suites_.empty()) addSuite("");
-    suites_.back().tests.push_back({"(outside any test)", TestStatus::FAILED, 0, 0, {}});
-    test = &suites_.back().tests.back();
+    Suite& suite = currentSuite();
+    suite.tests.push_back({"(outside any test)", TestStatus::FAILED, 0, 0, {}});
+    test = &suite.tests.back();
   }
   test->status = TestStatus::FAILED;
-  if (const detail::EscapedException* escaped = detail::escapedException()) {
+  const std::string text = joinedLines(failure.checkpoints);
+  if (const EscapedException* escaped = failure.exception) {
     test->failures.push_back({true, escaped->message + " [" + escaped->kind + "]", escaped->kind,
-                              stackTrace + joinedLines(checkpoints)});
+                              failure.stackTrace + text});
   } else {
-    const std::string text = joinedLines(checkpoints);
     test->failures.push_back({false, firstLine(text), {}, text});
   }
   // The process ends right after the reporters have the failure.
-  if (abortOnError) writeFile();
+  if (failure.endsRun) writeFile();
 }
 
 void JUnitOutputFormatter::testEnded(const TestResult& testResult) {
-  if (suites_.empty()) addSuite(testResult.suiteName);
   TestCase test = running_.value_or(TestCase{testResult.testName, testResult.status, 0, 0, {}});
   test.name = testResult.testName;
   test.status = testResult.status;
+  test.skipReason = testResult.skipReason;
   test.nanoseconds = test.started == 0 ? 0 : monotonicNow() - test.started;
-  suites_.back().tests.push_back(std::move(test));
+  currentSuite().tests.push_back(std::move(test));
   running_.reset();
 }
 
 void JUnitOutputFormatter::suiteEnded() {
-  if (suites_.empty()) return;
-  suites_.back().nanoseconds = monotonicNow() - suites_.back().started;
+  if (open_.empty()) return;
+  Suite& suite = suites_[open_.back()];
+  open_.pop_back();
+  suite.nanoseconds = monotonicNow() - suite.started;
   writeFile();
 }
 
@@ -216,13 +254,13 @@ void JUnitOutputFormatter::addTestCase(std::string& xml, const TestCase& test,
     return;
   }
   xml += ">\n";
-  if (status == TestStatus::SKIPPED) xml += "      <skipped/>\n";
-  // Errors before failures, the order the schemas know.
-  for (const bool errorPass : {true, false}) {
-    for (const Failure& failure : test.failures) {
-      if (failure.error == errorPass) addFailure(xml, failure);
-    }
+  if (status == TestStatus::SKIPPED) {
+    xml += "      <skipped";
+    if (!test.skipReason.empty()) xml += attribute("message", test.skipReason);
+    xml += "/>\n";
   }
+  // In the order they happened.
+  for (const Failure& failure : test.failures) addFailure(xml, failure);
   if (running && test.failures.empty()) {
     xml += "      <failure message=\"the run stopped in this test\"/>\n";
   }
@@ -248,9 +286,12 @@ void JUnitOutputFormatter::addSuiteElement(std::string& xml, const Suite& suite,
   std::string cases;
   for (const TestCase& test : suite.tests) addTestCase(cases, test, suite.name, false, totals);
   // The test that is running when an aborted run writes its report.
-  if (running_ && !suite.nanoseconds && &suite == &suites_.back()) {
+  if (running_ && !open_.empty() && &suite == &suites_[open_.back()]) {
     addTestCase(cases, *running_, suite.name, true, totals);
   }
+  // A suite in which no test ran (the filters, or another process's share,
+  // left it out) is no suite of this report.
+  if (totals.tests == 0) return;
   totals.nanoseconds = suite.nanoseconds.value_or(monotonicNow() - suite.started);
   xml += "  <testsuite";
   xml += attribute("name", suite.name);
@@ -308,8 +349,8 @@ void JUnitOutputFormatter::writeFile() {
     return;
   }
   std::remove(temporary.c_str());
-  // A report that CI never gets is a failed run; said once, not per suite.
-  programResult = 1;
+  // A report that CI never gets is a failed run (`lostOutput`); said once,
+  // not per suite.
   if (writeFailed_) return;
   writeFailed_ = true;
   runtime::writeError("Error: cannot write the JUnit report " + path_ + "\n");

@@ -20,13 +20,21 @@
 namespace unittest {
 
 /// `text` as XML character data or attribute value: markup characters as
-/// entities; bytes XML cannot hold (control bytes, invalid UTF-8) as the
-/// four characters `\xHH`.
+/// entities; bytes XML cannot hold (control bytes, ill-formed UTF-8 such as
+/// encoded surrogates, and the two bytes' worth of U+FFFE and U+FFFF) as
+/// the four characters `\xHH` each.
 [[nodiscard]] std::string xmlEscape(std::string_view text);
 
 /// The report's file for the path setting: a path ending in "/" is a folder,
-/// in which each program writes "<program name>.xml".
-[[nodiscard]] std::string junitFilePath(const std::string& setting);
+/// in which the process writes "<reportName>.xml".
+[[nodiscard]] std::string junitFilePath(const std::string& setting, const std::string& reportName);
+
+/// The name of a process's report in a folder: the program's name, and for
+/// a process that runs only the tests that exact filters name, those
+/// filters, each after a ".", with every byte but letters, digits, "-" and
+/// "_" as "%HH" (a name too long for a file ends in a hash of the whole).
+[[nodiscard]] std::string junitReportName(std::string_view programName,
+                                          const std::vector<std::string_view>& exactFilters);
 
 /// Collects the results and writes them as JUnit XML to `path`.
 class JUnitOutputFormatter final : public OutputFormatter {
@@ -37,13 +45,14 @@ class JUnitOutputFormatter final : public OutputFormatter {
 
   void suiteStarted(const std::string& suiteName) override;
   void testStarted(const std::string& testName) override;
-  void failureOccurred(const std::vector<std::string>& checkpoints,
-                       const std::string& stackTrace) override;
+  void failureReported(const FailureReport& failure) override;
   void testEnded(const TestResult& testResult) override;
   void suiteEnded() override;
+  /// Whether a report could not be written (said once on standard error).
+  [[nodiscard]] bool lostOutput() const override { return writeFailed_; }
 
-  /// The whole document for the suites so far; a test that is still running
-  /// counts as failed.
+  /// The whole document for the suites so far, each suite in which a test
+  /// ran; a test that is still running counts as failed.
   [[nodiscard]] std::string document() const;
 
  private:
@@ -59,6 +68,7 @@ class JUnitOutputFormatter final : public OutputFormatter {
     std::int64_t started = 0;  ///< monotonic nanoseconds
     std::int64_t nanoseconds = 0;
     std::vector<Failure> failures;
+    std::string skipReason = {};
   };
   struct Suite {
     std::string name;
@@ -77,6 +87,8 @@ class JUnitOutputFormatter final : public OutputFormatter {
   };
 
   void addSuite(const std::string& name);
+  /// The suite that is running, or the last one.
+  [[nodiscard]] Suite& currentSuite();
   void removeReport() const;
   void writeFile();
   void addSuiteElement(std::string& xml, const Suite& suite, Totals& all) const;
@@ -88,6 +100,7 @@ class JUnitOutputFormatter final : public OutputFormatter {
   std::string path_;
   std::string programName_;
   std::vector<Suite> suites_;
+  std::vector<std::size_t> open_;  ///< suites started and not ended, innermost last
   std::optional<TestCase> running_;
   bool written_ = false;
   bool writeFailed_ = false;

@@ -30,6 +30,23 @@ struct TestResult {
   std::string suiteName;
   std::string testName;
   TestStatus status = TestStatus::OK;
+  std::string skipReason = {};  ///< what a SKIPPED test gave as its reason
+};
+
+/// The exception that escaped a test body, for a failure that reports one.
+struct EscapedException {
+  std::string kind;     ///< its kind's name, such as "UnpackDefect"
+  std::string message;  ///< may be empty
+};
+
+/// Everything the harness knows of one failure.
+struct FailureReport {
+  const std::vector<std::string>& checkpoints;  ///< the failure's texts
+  const std::string& stackTrace;                ///< empty but for an escaped exception
+  const EscapedException* exception = nullptr;  ///< the escaped exception, else null
+  /// The run ends right after the reporters have the failure (the abort
+  /// setting): neither the test's end nor the suite's is announced.
+  bool endsRun = false;
 };
 
 /// The reporter base; every operation does nothing unless overridden.
@@ -49,10 +66,19 @@ class OutputFormatter {
   /// escaped the test body.
   virtual void failureOccurred(const std::vector<std::string>& /*checkpoints*/,
                                const std::string& /*stackTrace*/) {}
+  /// The failure step calls this one; it hands the texts and the trace on
+  /// to `failureOccurred`. A reporter that needs the rest of what is known
+  /// of the failure overrides it instead.
+  virtual void failureReported(const FailureReport& failure) {
+    failureOccurred(failure.checkpoints, failure.stackTrace);
+  }
   /// A selected test ended, with its final status.
   virtual void testEnded(const TestResult& /*testResult*/) {}
   /// The suite ended, also when an exception escaped it.
   virtual void suiteEnded() {}
+  /// Whether output that this reporter owes (a report file) was lost; the
+  /// program then ends with status 1, whatever the tests did.
+  [[nodiscard]] virtual bool lostOutput() const { return false; }
 };
 
 }  // namespace unittest

@@ -1,8 +1,9 @@
-// The selection of one run: the filters asked for each test, the shard,
-// the listing and the exact filters.
+#include "harness/run_selection.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "harness/run_state.hpp"
 #include "harness/selection.hpp"
@@ -13,13 +14,14 @@ namespace unittest {
 
 namespace {
 
-/// The run's selection settings and what they have seen so far.
+/// What the selection of this thread's filters has seen so far, and the
+/// settings it follows (none until the filters are read).
 struct Selection {
-  bool listing = false;
-  bool exact = false;
-  std::optional<Shard> shard;
+  const Settings* settings = nullptr;
   long selected = 0;  ///< tests selected so far, over every suite
   TextSet matched;    ///< exact filters that named a test
+  [[nodiscard]] bool listing() const { return settings != nullptr && settings->listTests; }
+  [[nodiscard]] bool exact() const { return settings != nullptr && settings->exactFilters; }
 };
 
 thread_local Selection selection;
@@ -36,7 +38,7 @@ void touch(const std::string& path) {
 
 bool shouldRun(std::string_view suiteName, std::string_view testName) {
   if (!testsFilters || testsFilters->empty()) return true;
-  if (!selection.exact) return testsFilters->selects(suiteName, testName);
+  if (!selection.exact()) return testsFilters->selects(suiteName, testName);
   std::string name = listedName(suiteName, testName);
   if (!testsFilters->contains(name)) return false;
   selection.matched.insert(std::move(name));
@@ -50,15 +52,18 @@ void configureSelection(const Settings& settings) {
     runtime::writeError("Error: " + settings.shardError + "\n");
     std::exit(1);
   }
-  selection = Selection{settings.listTests, settings.exactFilters, settings.shard, 0, {}};
+  selection = Selection{&settings, 0, {}};
   // Tells Bazel that the program runs only its share.
   if (settings.shard && !settings.shardStatusFile.empty()) touch(settings.shardStatusFile);
 }
 
 bool runsHere(std::string_view suiteName, std::string_view testName) {
   const long number = selection.selected++;
-  if (selection.shard && number % selection.shard->total != selection.shard->index) return false;
-  if (!selection.listing) return true;
+  const Shard* shard = selection.settings != nullptr && selection.settings->shard
+                           ? &*selection.settings->shard
+                           : nullptr;
+  if (shard != nullptr && number % shard->total != shard->index) return false;
+  if (!selection.listing()) return true;
   std::string line = listedName(suiteName, testName);
   line += '\n';
   // Unflushed: the end of the program flushes and tells a lost listing.
@@ -67,7 +72,7 @@ bool runsHere(std::string_view suiteName, std::string_view testName) {
 }
 
 bool everyExactFilterMatched() {
-  if (!selection.exact || !testsFilters) return true;
+  if (!selection.exact() || !testsFilters) return true;
   bool all = true;
   for (const std::string_view filter : *testsFilters) {
     if (selection.matched.contains(filter)) continue;
@@ -75,6 +80,28 @@ bool everyExactFilterMatched() {
     all = false;
   }
   return all;
+}
+
+void tellEmptySelection() {
+  if (selection.selected > 0 || selection.exact() || selection.listing() || !testsFilters ||
+      testsFilters->empty())
+    return;
+  // One line a reader takes in: the first filters, each cut short.
+  constexpr std::size_t named = 10;
+  constexpr std::size_t longest = 100;
+  std::string line = "No test matches the filters";
+  std::size_t count = 0;
+  for (const std::string_view filter : *testsFilters) {
+    if (count++ == named) break;
+    line += " \"";
+    // Written as a listing writes a name, so that every byte shows.
+    addLineText(line, filter.substr(0, longest), '"');
+    line += filter.size() > longest ? "\"..." : "\"";
+  }
+  if (testsFilters->size() > named)
+    line += " and " + std::to_string(testsFilters->size() - named) + " more";
+  line += '\n';
+  runtime::writeError(line);
 }
 
 }  // namespace detail

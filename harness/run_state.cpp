@@ -2,15 +2,15 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
+#include <mutex>
+#include <string_view>
 
-#include "harness/settings.hpp"
+#include "harness/default_reporters.hpp"
+#include "harness/internal/running_test.hpp"
+#include "harness/junit.hpp"
 #include "harness/terminal.hpp"
-#include "runtime/assertion.hpp"
 #include "runtime/cmdline.hpp"
-#include "runtime/exceptions.hpp"
 #include "runtime/trace.hpp"
 
 namespace unittest {
@@ -18,36 +18,57 @@ namespace unittest {
 thread_local std::vector<std::unique_ptr<OutputFormatter>> formatters;
 thread_local std::vector<std::string> checkpoints;
 thread_local std::optional<FilterSet> testsFilters;
-bool abortOnError = false;
-std::string testSuiteName;
-int programResult = 0;
+RunState runState;
+
+namespace detail {
+
+std::recursive_mutex& runLock() {
+  // Never destroyed: a failure with `abortOnError` ends the process holding it.
+  static auto* lock = new std::recursive_mutex;  // NOLINT(cppcoreguidelines-owning-memory)
+  return *lock;
+}
+
+std::unique_ptr<RunningTest> runningTest;
+Reporters* suiteReporters = nullptr;
+std::thread::id suiteThread;
+
+}  // namespace detail
 
 namespace {
 
-/// The status of the running test; null outside any test.
-thread_local TestStatus* runningStatus = nullptr;
+using detail::Locked;
+using detail::runLock;
 
-/// The exception whose failure is being reported; null otherwise.
-thread_local const detail::EscapedException* reportedException = nullptr;
-
-/// Calls `operation` on every reporter in turn. A reporter must not register
-/// or remove reporters while it is being called.
-template <class Operation>
-void announce(Operation&& operation) {
-  const std::size_t count = formatters.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    runtime::chckNilDisp(formatters[i].get());
-    operation(*formatters[i]);
-    runtime::assertion(formatters.size() == count, "formatters.len == count",
-                       "reporters changed while being called");
-  }
+void readRunSettings() {
+  runState.settings = readSettings();
+  runState.settingsRead = true;
 }
 
 void readFilters() {
   testsFilters.emplace();
-  testsFilters->reserve(static_cast<std::size_t>(runtime::paramCount()));
+  testsFilters->reserve(static_cast<std::size_t>(runtime::paramCount()) + 1);
   for (int i = 1; i <= runtime::paramCount(); ++i) testsFilters->insert(runtime::cmdLine[i]);
-  detail::configureSelection(readSettings());
+  if (runState.settings.bazelFilter) testsFilters->insert(*runState.settings.bazelFilter);
+  detail::configureSelection(runState.settings);
+}
+
+/// The running program's name, as `runProgram` was given it, else its
+/// executable's file name.
+std::string programName() {
+  if (!runtime::programName.empty()) return runtime::programName;
+  return std::string(
+      runtime::executableName(runtime::cmdCount > 0 ? runtime::cmdLine[0] : nullptr));
+}
+
+/// The name of this process's report in a report folder: a process that
+/// runs the tests its exact filters name (one CTest test) has a file of
+/// its own, so that processes run side by side never share one.
+std::string reportName(const std::string& program) {
+  std::vector<std::string_view> named;
+  if (runState.settings.exactFilters) {
+    for (int i = 1; i <= runtime::paramCount(); ++i) named.emplace_back(runtime::cmdLine[i]);
+  }
+  return junitReportName(program, named);
 }
 
 }  // namespace
@@ -55,8 +76,18 @@ void readFilters() {
 int exitStatus() {
   const bool flushed = std::fflush(stdout) == 0;
   const int flushError = errno;
+  detail::tellEmptySelection();
   const bool named = detail::everyExactFilterMatched();
-  if (flushed && std::ferror(stdout) == 0) return named ? programResult : 1;
+  const Locked locked(runLock());
+  bool lost = false;
+  for (const auto& reporter : formatters) lost = lost || (reporter && reporter->lostOutput());
+  if (flushed && std::ferror(stdout) == 0) {
+    if (!named || lost) return 1;
+    // One CTest test per process: a skipped one says so to CTest.
+    const bool skipped = runState.settings.exactFilters && runState.programResult == 0 &&
+                         detail::onlySkippedTestsRan();
+    return skipped ? detail::skippedStatus : runState.programResult;
+  }
   // The error of the write that failed, not whatever errno holds by now.
   const int error =
       !flushed || terminal::lostOutputError() == 0 ? flushError : terminal::lostOutputError();
@@ -66,164 +97,20 @@ int exitStatus() {
 }
 
 void startUp() {
-  abortOnError = readSettings().abortOnError;
+  readRunSettings();
 }
 
 void ensureInitialized() {
-  if (formatters.empty()) formatters = defaultFormatters(readSettings());
+  // Once this thread has both, there is nothing to do and nothing to lock.
+  if (!formatters.empty() && testsFilters) return;
+  const Locked locked(runLock());
+  // A program that did not start through `runProgram` reads them here.
+  if (!runState.settingsRead) readRunSettings();
+  if (formatters.empty()) {
+    const std::string program = programName();
+    formatters = defaultFormatters(runState.settings, program, reportName(program));
+  }
   if (!testsFilters) readFilters();
 }
-
-void checkpoint(std::string_view text) {
-  checkpoints.emplace_back(text);
-}
-
-void reportFailure(std::string_view stackTrace) {
-  // Outside any test no test frame sets the result, so the failure does.
-  if (runningStatus != nullptr)
-    *runningStatus = TestStatus::FAILED;
-  else
-    programResult = 1;
-  ensureInitialized();
-  const std::string trace(stackTrace);
-  try {
-    announce([&](OutputFormatter& f) { f.failureOccurred(checkpoints, trace); });
-  } catch (...) {
-    // The texts went to the reporters before the one that raised; kept,
-    // they would reach those again with the next failure.
-    checkpoints.clear();
-    throw;
-  }
-  // The normal exit flushes what the reporters left buffered.
-  if (abortOnError) std::exit(1);
-  checkpoints.clear();
-}
-
-namespace detail {
-
-const EscapedException* escapedException() noexcept {
-  return reportedException;
-}
-
-namespace {
-
-/// The frame of one running test: its status, and the test it interrupts.
-class TestFrame {
- public:
-  explicit TestFrame(std::string_view name);
-  TestFrame(const TestFrame&) = delete;
-  TestFrame& operator=(const TestFrame&) = delete;
-  ~TestFrame();
-
-  /// Announces the start of the test.
-  void start();
-  /// Turns an exception that escaped the body into a failure. When that
-  /// failure step raises in turn, ends the test first, then lets the new
-  /// exception go on.
-  void fail(const std::exception_ptr& escaped);
-  /// Sets the program result and announces the end of the test.
-  void end();
-
- private:
-  std::string name_;
-  TestStatus status_ = TestStatus::OK;
-  TestStatus* interrupted_;
-};
-
-/// The tests that are running, innermost last: a test may run inside
-/// another one's body.
-thread_local std::vector<std::unique_ptr<TestFrame>> runningTests;
-
-}  // namespace
-
-void enterSuite(TextRange name) {
-  testSuiteName.assign(name.data(), name.size());
-  ensureInitialized();
-}
-
-void announceSuiteStarted(TextRange name) {
-  const std::string suiteName(name.data(), name.size());
-  announce([&](OutputFormatter& f) { f.suiteStarted(suiteName); });
-}
-
-void announceSuiteEnded() {
-  announce([](OutputFormatter& f) { f.suiteEnded(); });
-}
-
-TestFrame::TestFrame(std::string_view name) : name_(name), interrupted_(runningStatus) {
-  checkpoints.clear();
-  runningStatus = &status_;
-}
-
-void TestFrame::start() {
-  announce([&](OutputFormatter& f) { f.testStarted(name_); });
-}
-
-TestFrame::~TestFrame() {
-  runningStatus = interrupted_;
-}
-
-void TestFrame::fail(const std::exception_ptr& escaped) {
-  try {
-    const runtime::Exception record = runtime::exceptionRecord(escaped);
-    checkpoint("Unhandled exception: " + record.msg + " [" + record.name + "]");
-    const EscapedException escapedRecord{record.name, record.msg};
-    reportedException = &escapedRecord;
-    try {
-      reportFailure(runtime::getStackTrace(record));
-    } catch (...) {
-      reportedException = nullptr;
-      throw;
-    }
-    reportedException = nullptr;
-  } catch (...) {
-    // The end of the test always runs: the result is set and the end announced.
-    status_ = TestStatus::FAILED;
-    end();
-    throw;
-  }
-}
-
-void TestFrame::end() {
-  if (status_ == TestStatus::FAILED) programResult = 1;
-  const TestResult result{testSuiteName, name_, status_};
-  announce([&](OutputFormatter& f) { f.testEnded(result); });
-  checkpoints.clear();
-}
-
-bool beginTest(TextRange given) {
-  const std::string_view name(given.data(), given.size());
-  ensureInitialized();
-  if (!shouldRun(testSuiteName, name) || !runsHere(testSuiteName, name)) return false;
-  runningTests.push_back(std::make_unique<TestFrame>(name));
-  try {
-    runningTests.back()->start();
-  } catch (...) {
-    runningTests.pop_back();
-    throw;
-  }
-  return true;
-}
-
-void failTest() {
-  try {
-    runningTests.back()->fail(std::current_exception());
-  } catch (...) {
-    runningTests.pop_back();
-    throw;
-  }
-}
-
-void endTest() {
-  try {
-    runningTests.back()->end();
-  } catch (...) {
-    runningTests.pop_back();
-    throw;
-  }
-  runningTests.pop_back();
-}
-
-}  // namespace detail
 
 }  // namespace unittest

@@ -1,58 +1,65 @@
-// The run state of the harness and the failure step that checks,
-// expectations and the test frame share; the frames are in `test.hpp`.
+// The run state of the harness: the settings read once at start-up, the
+// reporters, the filters, the running test and the program result, with
+// the one lock that lets checks fail in any thread. The frames are in
+// `test.hpp`, the failure step in `failure.hpp`.
 //
 // Every event reaches the reporters in `formatters`; when none is
-// registered, the first frame registers the console reporter configured from
-// the environment. Command-line arguments are test filters.
+// registered, the first frame registers the reporters that the settings ask
+// for (the console reporter, and the JUnit reporter with a report path).
+// Command-line arguments are test filters.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "harness/failure.hpp"  // IWYU pragma: export
 #include "harness/reporter.hpp"
+#include "harness/run_selection.hpp"  // IWYU pragma: export
 #include "harness/selection.hpp"
+#include "harness/settings.hpp"
 #include "harness/test.hpp"  // IWYU pragma: export
 
 namespace unittest {
 
-/// The reporters that receive every event, in registration order; owned, none null.
+/// The reporters that receive every event, in registration order; owned,
+/// none null. One list per thread: a thread that runs no test of its own
+/// reports through the list of the thread whose test is running.
 extern thread_local std::vector<std::unique_ptr<OutputFormatter>> formatters;
-/// Texts gathered for the running test that no reporter has received yet.
+/// Texts gathered by this thread that no reporter has received yet.
 extern thread_local std::vector<std::string> checkpoints;
-/// The command-line filters; empty until `ensureInitialized` reads them.
+/// The filters; empty until `ensureInitialized` reads them.
 extern thread_local std::optional<FilterSet> testsFilters;
-/// End the process at the first failure (`ZUTTEST_ABORT_ON_ERROR` exists).
-extern bool abortOnError;
-/// The name of the suite being run; kept after the suite ends.
-extern std::string testSuiteName;
-/// The exit status: 0 until a test that ran fails, then 1.
-extern int programResult;
+
+/// What exists once per process. The harness changes it under its lock;
+/// read it from test code only while no other thread reports.
+struct RunState {
+  /// The environment's settings, read once: by `startUp`, or by the first
+  /// frame of a program that did not call it. `settings.abortOnError` ends
+  /// the process at the first failure.
+  Settings settings;
+  bool settingsRead = false;
+  /// The name of the suite being run; kept after the outermost suite ends.
+  std::string testSuiteName;
+  /// The exit status: 0 until a test that ran fails, then 1.
+  int programResult = 0;
+};
+
+/// The run state of this process.
+extern RunState runState;
 
 /// The status to end the program with: flushes standard output and answers
-/// `programResult`, or 1 after a line on standard error when the report
-/// could not be written, so that a lost report never passes for success.
+/// the program result, or 1 after a line on standard error when a report
+/// was lost, so that a lost report never passes for success. Says on
+/// standard error when the filters selected no test.
 [[nodiscard]] int exitStatus();
 
-/// The harness's start-up step: reads `ZUTTEST_ABORT_ON_ERROR`.
+/// The harness's start-up step: reads the settings, `abortOnError` among them.
 void startUp();
 
-/// Registers the console reporter when no reporter is registered, and reads
-/// the filters from the command line the first time.
+/// Registers the reporters when this thread has none, and reads the filters
+/// from the command line the first time.
 void ensureInitialized();
-
-namespace detail {
-/// The kind and message of the exception that escaped a test body, while
-/// its failure is being reported; null at every other failure.
-struct EscapedException {
-  std::string kind;
-  std::string message;
-};
-[[nodiscard]] const EscapedException* escapedException() noexcept;
-
-}  // namespace detail
 
 }  // namespace unittest

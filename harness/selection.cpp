@@ -2,34 +2,28 @@
 
 namespace unittest {
 
-namespace {
+namespace detail {
+void addHexByte(std::string& out, unsigned char byte, std::string_view lead) {
+  constexpr std::string_view digits = "0123456789ABCDEF";
+  out += lead;
+  out += digits[byte >> 4];
+  out += digits[byte & 0xF];
+}
 
-void addListed(std::string& out, std::string_view name, bool inSuite) {
-  for (const char c : name) {
+void addLineText(std::string& out, std::string_view text, char alsoEscaped) {
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '\\' || (inSuite && c == ':')) {
-      detail::addHexByte(out, byte);
+    if (byte < 0x20 || byte == 0x7F || c == '\\' || c == alsoEscaped) {
+      addHexByte(out, byte);
     } else {
       out += c;
     }
   }
 }
-
-}  // namespace
-
-namespace detail {
-void addHexByte(std::string& out, unsigned char byte) {
-  constexpr std::string_view digits = "0123456789ABCDEF";
-  out += "\\x";
-  out += digits[byte >> 4];
-  out += digits[byte & 0xF];
-}
 }  // namespace detail
 
 bool FilterSet::Pattern::matches(std::string_view name) const noexcept {
-  if (!star) return prefix.empty() || name == prefix;
-  return name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
-         name.ends_with(suffix);
+  return detail::matchesCut(name, prefix, suffix, star);
 }
 
 FilterSet::FilterSet(std::initializer_list<std::string> filters) {
@@ -52,15 +46,13 @@ void FilterSet::insert(std::string_view text) {
     return Pattern{std::string(pattern.substr(0, star)), std::string(pattern.substr(star + 1)),
                    true};
   };
-  const std::size_t cut = text.find("::");
+  const auto [suite, test, cut] = detail::cutFilter(text);
   // Without "::" and "*", the lookup of the filter itself is the whole rule;
   // the empty filter selects every test.
-  if (cut == std::string_view::npos && text.find('*') == std::string_view::npos) {
+  if (!cut && text.find('*') == std::string_view::npos) {
     selectsAll_ = selectsAll_ || text.empty();
     return;
   }
-  const std::string_view suite = cut == std::string_view::npos ? "" : text.substr(0, cut);
-  const std::string_view test = cut == std::string_view::npos ? text : text.substr(cut + 2);
   if (suite.find('*') != std::string_view::npos || test.find('*') != std::string_view::npos) {
     starred_.push_back({cutPattern(suite), cutPattern(test)});
   } else if (suite.empty() && test.empty()) {
@@ -93,9 +85,9 @@ bool FilterSet::selects(std::string_view suiteName, std::string_view testName) c
 std::string listedName(std::string_view suiteName, std::string_view testName) {
   std::string line;
   line.reserve(suiteName.size() + 2 + testName.size());
-  addListed(line, suiteName, true);
+  detail::addLineText(line, suiteName, ':');
   line += "::";
-  addListed(line, testName, false);
+  detail::addLineText(line, testName, '\0');
   return line;
 }
 

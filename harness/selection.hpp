@@ -18,16 +18,36 @@
 
 namespace unittest {
 
-/// Whether `pattern` matches `name`: the empty pattern matches everything,
-/// a pattern without "*" only the equal name; otherwise the name begins
-/// with the text before the first "*", ends with the text after it, and is
-/// long enough that the two do not overlap.
+namespace detail {
+/// The one matching rule of a pattern cut at its first "*" (`star`) into
+/// `prefix` and `suffix`: without a "*", equality, the empty pattern
+/// matching every name; with one, the name begins with the prefix, ends
+/// with the suffix, and is long enough that the two do not overlap.
+[[nodiscard]] constexpr bool matchesCut(std::string_view name, std::string_view prefix,
+                                        std::string_view suffix, bool star) noexcept {
+  if (!star) return prefix.empty() || name == prefix;
+  return name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
+         name.ends_with(suffix);
+}
+
+/// A filter cut at its first "::"; without one, all of it is the test pattern.
+struct CutFilter {
+  std::string_view suite;
+  std::string_view test;
+  bool cut = false;
+};
+[[nodiscard]] constexpr CutFilter cutFilter(std::string_view filter) noexcept {
+  const std::size_t cut = filter.find("::");
+  if (cut == std::string_view::npos) return {{}, filter, false};
+  return {filter.substr(0, cut), filter.substr(cut + 2), true};
+}
+}  // namespace detail
+
+/// Whether `pattern` matches `name`, as `detail::matchesCut` says.
 [[nodiscard]] constexpr bool glob(std::string_view name, std::string_view pattern) noexcept {
-  if (pattern.empty()) return true;
   const std::size_t star = pattern.find('*');
-  if (star == std::string_view::npos) return name == pattern;
-  if (name.size() < pattern.size() - 1) return false;
-  return name.starts_with(pattern.substr(0, star)) && name.ends_with(pattern.substr(star + 1));
+  if (star == std::string_view::npos) return detail::matchesCut(name, pattern, {}, false);
+  return detail::matchesCut(name, pattern.substr(0, star), pattern.substr(star + 1), true);
 }
 
 /// Whether the one `filter` selects the test `testName` of `suiteName`. A
@@ -35,9 +55,8 @@ namespace unittest {
 [[nodiscard]] constexpr bool matchFilter(std::string_view suiteName, std::string_view testName,
                                          std::string_view filter) noexcept {
   if (filter.empty() || testName == filter) return true;
-  const std::size_t cut = filter.find("::");
-  if (cut == std::string_view::npos) return glob(testName, filter);
-  return glob(suiteName, filter.substr(0, cut)) && glob(testName, filter.substr(cut + 2));
+  const detail::CutFilter cut = detail::cutFilter(filter);
+  return (!cut.cut || glob(suiteName, cut.suite)) && glob(testName, cut.test);
 }
 
 /// Hashes texts of any string type alike, for lookups without a copy.
@@ -96,31 +115,19 @@ class FilterSet {
   std::vector<Starred> starred_;  ///< filters with a "*" in a pattern
 };
 
-/// Whether the test runs: no filter was given, or one of them selects it.
-[[nodiscard]] bool shouldRun(std::string_view suiteName, std::string_view testName);
-
 /// The line that a listing prints for a test, "suite::test": bytes that a
 /// line cannot carry (below 0x20, and 0x7F), the backslash, and in the
 /// suite name the colon, written as "\xHH". With `ZUTTEST_EXACT_FILTERS`
 /// set, a filter is such a line and selects the one test it names.
 [[nodiscard]] std::string listedName(std::string_view suiteName, std::string_view testName);
 
-struct Settings;
-
 namespace detail {
 /// Appends `byte` as "\xHH", the form that listed names and report texts
-/// give a byte they cannot carry.
-void addHexByte(std::string& out, unsigned char byte);
-/// Takes the listing, exact-filter and shard settings for the run; touches
-/// the shard status file. Wrong shard variables end the process with status
-/// 1 after a line on standard error.
-void configureSelection(const Settings& settings);
-/// For a test that the filters select: whether this process runs it, that
-/// is, it falls in the shard and the run is no listing (which prints it).
-[[nodiscard]] bool runsHere(std::string_view suiteName, std::string_view testName);
-/// With exact filters: writes a line on standard error for each filter that
-/// named no test, and answers whether there was none.
-[[nodiscard]] bool everyExactFilterMatched();
+/// give a byte they cannot carry (or behind another `lead`).
+void addHexByte(std::string& out, unsigned char byte, std::string_view lead = "\\x");
+/// Appends `text` for a line of its own: bytes below 0x20, 0x7F, the
+/// backslash and `alsoEscaped` as "\xHH".
+void addLineText(std::string& out, std::string_view text, char alsoEscaped);
 }  // namespace detail
 
 }  // namespace unittest

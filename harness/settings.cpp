@@ -4,10 +4,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "harness/console.hpp"
-#include "harness/junit.hpp"
-#include "runtime/cmdline.hpp"
-
 namespace unittest {
 
 namespace {
@@ -60,28 +56,8 @@ Settings readSettings() {
   settings.exactFilters = exists("ZUTTEST_EXACT_FILTERS");
   readShard(settings);
   settings.shardStatusFile = variable("TEST_SHARD_STATUS_FILE").value_or("");
+  settings.bazelFilter = variable("TESTBRIDGE_TEST_ONLY");
   return settings;
-}
-
-std::string programName() {
-  if (!runtime::programName.empty()) return runtime::programName;
-  return std::string(
-      runtime::executableName(runtime::cmdCount > 0 ? runtime::cmdLine[0] : nullptr));
-}
-
-std::vector<std::unique_ptr<OutputFormatter>> defaultFormatters(const Settings& settings) {
-  std::vector<std::unique_ptr<OutputFormatter>> reporters;
-  if (settings.listTests) {
-    // The listing is the whole output: no header, no result lines.
-    reporters.push_back(std::make_unique<OutputFormatter>());
-    return reporters;
-  }
-  reporters.push_back(consoleFormatterFor(settings));
-  if (!settings.junitPath.empty()) {
-    reporters.push_back(
-        std::make_unique<JUnitOutputFormatter>(junitFilePath(settings.junitPath), programName()));
-  }
-  return reporters;
 }
 
 }  // namespace unittest

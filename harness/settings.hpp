@@ -4,12 +4,8 @@
 // where a path or a number is needed: an empty path is no path.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
-
-#include "harness/reporter.hpp"
 
 namespace unittest {
 
@@ -35,18 +31,11 @@ struct Settings {
   /// Why the shard variables give no shard, when they are set but wrong.
   std::string shardError;
   std::string shardStatusFile;  ///< TEST_SHARD_STATUS_FILE
+  /// TESTBRIDGE_TEST_ONLY (`bazel test --test_filter=`): one more filter.
+  std::optional<std::string> bazelFilter;
 };
 
 /// Reads every variable the harness knows.
 [[nodiscard]] Settings readSettings();
-
-/// The running program's name, as `runProgram` was given it, else its
-/// executable's file name; for the JUnit folder form.
-[[nodiscard]] std::string programName();
-
-/// The reporters that `settings` ask for: the console reporter and, with a
-/// JUnit path, the JUnit reporter; a silent one alone for a listing.
-[[nodiscard]] std::vector<std::unique_ptr<OutputFormatter>> defaultFormatters(
-    const Settings& settings);
 
 }  // namespace unittest

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "harness/value_buffer.hpp"
+#include "optional/text.hpp"
 
 namespace unittest::detail {
 
@@ -38,16 +39,25 @@ void appendUnsigned(ValueText& out, unsigned long long value) {
   appendNumber(out, value);
 }
 
+// The rules of an `Option`'s text form, so that the two never differ.
 void appendFloat(ValueText& out, float value) {
-  appendNumber(out, value);
+  options::addQuoted(out.text, value);
 }
 
 void appendFloat(ValueText& out, double value) {
-  appendNumber(out, value);
+  options::addQuoted(out.text, value);
 }
 
 void appendFloat(ValueText& out, long double value) {
-  appendNumber(out, value);
+  options::addQuoted(out.text, value);
+}
+
+void appendQuoted(ValueText& out, const char* text, std::size_t size) {
+  options::addQuoted(out.text, std::string_view(text, size));
+}
+
+void appendQuotedChar(ValueText& out, char c) {
+  options::addQuoted(out.text, c);
 }
 
 void appendPointer(ValueText& out, const volatile void* pointer) {

@@ -1,7 +1,10 @@
 // The text of an operand's value in a failed check's line: integers in
-// decimal, booleans as "true"/"false", text as it is, pointers in
-// hexadecimal ("nil" when null), and otherwise the type's `toString` or
-// stream output.
+// decimal, booleans as "true"/"false", text as it is, floating point as
+// inside an `Option`'s text form ("2.0"), pointers in hexadecimal ("nil"
+// when null), a type with declared fields as "(name: value)", and otherwise
+// the type's `toString` or stream output, or the form of a standard
+// container (value_texts/standard.hpp). Inside a container, texts and
+// characters are quoted as an `Option`'s text form quotes them.
 //
 // Every text is appended by a function of the library, so that this header,
 // which each test file includes, needs no string or stream header: a class
@@ -12,6 +15,9 @@
 #include <cstddef>
 #include <iosfwd>
 #include <type_traits>
+
+#include "harness/value_texts/standard.hpp"
+#include "harness/value_texts/user_types.hpp"
 
 namespace unittest::detail {
 
@@ -26,9 +32,14 @@ void appendSigned(ValueText& out, long long value);
 void appendUnsigned(ValueText& out, unsigned long long value);
 /// The shortest decimal text that reads back as `value`, in its own type:
 /// a `float` is not widened first, which would show digits it never held.
+/// A whole number keeps ".0", as in an `Option`'s text form.
 void appendFloat(ValueText& out, float value);
 void appendFloat(ValueText& out, double value);
 void appendFloat(ValueText& out, long double value);
+/// Between double quotes, escaped as in an `Option`'s text form.
+void appendQuoted(ValueText& out, const char* text, std::size_t size);
+/// Between apostrophes, escaped.
+void appendQuotedChar(ValueText& out, char c);
 /// "nil", or the address in hexadecimal.
 void appendPointer(ValueText& out, const volatile void* pointer);
 /// What `write` writes of `value` to a stream.
@@ -54,6 +65,13 @@ concept HasTextToString = requires(const T& value) {
 template <class T>
 concept HasCTextToString = requires(const T& value) {
   requires std::is_convertible_v<decltype(toString(value)), const char*>;
+};
+
+/// A text of its own for value lines, found by argument-dependent lookup:
+/// `void writeValueText(unittest::detail::ValueText&, const T&)`.
+template <class T>
+concept HasValueText = requires(ValueText& out, const T& value) {
+  writeValueText(out, value);
 };
 
 template <class T>
@@ -91,6 +109,13 @@ void writeValue(ValueText& out, const T& value) {
     appendPointer(out, reinterpret_cast<const volatile void*>(value));
   } else if constexpr (std::is_pointer_v<T>) {
     appendPointer(out, value);
+  } else if constexpr (std::is_array_v<T>) {
+    // Before the stream, which would show the address it decays to.
+    writeStandard(out, value);
+  } else if constexpr (HasValueText<T>) {
+    writeValueText(out, value);
+  } else if constexpr (DescribedFields<T>) {
+    writeFields(out, value);
   } else if constexpr (HasTextToString<T>) {
     const auto& text = toString(value);
     appendText(out, text.data(), text.size());
@@ -100,8 +125,30 @@ void writeValue(ValueText& out, const T& value) {
     appendStreamed(out, &value, [](std::ostream& stream, const void* erased) {
       stream << *static_cast<const T*>(erased);
     });
+  } else if constexpr (StandardShaped<T>) {
+    writeStandard(out, value);
   } else {
     appendCText(out, "(no text form)");
+  }
+}
+
+/// An element inside a container: texts and characters quoted.
+template <class T>
+void writeNested(ValueText& out, const T& value) {
+  if constexpr (std::is_same_v<T, char>) {
+    appendQuotedChar(out, value);
+  } else if constexpr (CharString<T>) {
+    appendQuoted(out, value.data(), value.size());
+  } else if constexpr (!std::is_class_v<T> && !std::is_null_pointer_v<T> &&
+                       std::is_convertible_v<const T&, const char*>) {
+    const char* text = value;
+    if (text == nullptr) {
+      appendCText(out, nullptr);
+    } else {
+      appendQuoted(out, text, __builtin_strlen(text));
+    }
+  } else {
+    writeValue(out, value);
   }
 }
 

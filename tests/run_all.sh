@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the debug build (the default), a Release
 # build, a build with sanitizers (where the fixtures that crash on purpose
-# are left out), a Clang build and a Clang Release build; then the format
+# are left out), a Clang build, a Clang Release build and a ThreadSanitizer
+# build of the runs with threads; then the format
 # check, clang-tidy, a short run of each fuzz target, a build of the
 # benchmarks (not timed) and a sharded Bazel test.
 set -euo pipefail
@@ -9,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install_packages.sh
 
-for preset in debug release sanitized clang clang-release; do
+for preset in debug release sanitized clang clang-release tsan; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j "$(nproc)"

@@ -2,7 +2,8 @@
 # Bazel's test protocol, offline, with the Bazel that Debian packages: a
 # workspace that depends on this repository runs a cc_test in three shards;
 # each shard must run its share of the tests and write its JUnit report
-# where Bazel asks, and the shares together must be every test once.
+# where Bazel asks, and the shares together must be every test once; then
+# again with --test_filter, which selects as a command-line filter does.
 #
 # Bazel's default workspace wants to download rules_cc, rules_java and
 # remote_coverage_tools; stubs under stubs/ stand in for them.
@@ -22,26 +23,34 @@ local_repository(name = "remote_coverage_tools", path = "$here/stubs/remote_cove
 WORKSPACE
 
 cd "$work/workspace"
-status=0
-bazel --batch --output_user_root="$work/root" test //:sharded_test --test_output=errors \
-  >"$work/bazel.log" 2>&1 || status=$?
-if ((status != 0)); then
-  cat "$work/bazel.log"
-  echo "bazel test failed with status $status"
-  exit 1
-fi
-logs=$(bazel --batch --output_user_root="$work/root" info bazel-testlogs 2>/dev/null)
-python3 - "$logs/sharded_test" <<'PYTHON'
+# Runs the test with the given arguments, then checks that the three shards
+# ran, together, the tests listed in $expected.
+run_shards() {
+  local status=0
+  bazel --batch --output_user_root="$work/root" test //:sharded_test --test_output=errors "$@" \
+    >"$work/bazel.log" 2>&1 || status=$?
+  if ((status != 0)); then
+    cat "$work/bazel.log"
+    echo "bazel test $* failed with status $status"
+    exit 1
+  fi
+  logs=$(bazel --batch --output_user_root="$work/root" info bazel-testlogs 2>/dev/null)
+  PYTHONPATH="$here/../support" python3 - "$logs/sharded_test" "$expected" <<'PYTHON'
 import pathlib
 import sys
 import xml.etree.ElementTree as ElementTree
 
+from junit_schema import schema_errors
+
 logs = pathlib.Path(sys.argv[1])
-expected = ["first::one", "first::two", "first::three", "first::four",
-            "second::five", "second::six", "second::seven"]
+expected = sys.argv[2].split(",")
 problems, union = [], []
 for index in range(3):
     report = logs / f"shard_{index + 1}_of_3" / "test.xml"
+    errors = schema_errors(report)
+    if errors:
+        problems.append(f"shard {index}: not valid against the schema: {errors}")
+        continue
     root = ElementTree.parse(report).getroot()
     names = [f"{case.get('classname')}::{case.get('name')}" for case in root.iter("testcase")]
     if root.get("name") != "sharded_test" or names != expected[index::3]:
@@ -52,3 +61,9 @@ if sorted(union) != sorted(expected):
 print("\n".join(problems) or "bazel: three shards, every test once, a JUnit report each")
 sys.exit(1 if problems else 0)
 PYTHON
+}
+
+expected=first::one,first::two,first::three,first::four,second::five,second::six,second::seven
+run_shards
+expected=second::five,second::six,second::seven
+run_shards '--test_filter=second::*'

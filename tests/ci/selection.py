@@ -15,15 +15,16 @@ import golden
 PROGRAM = "fixtures/ci"
 LISTED = [
     "ci::passes", "ci::fails", "ci::throws", "ci::a*b::c", "ci::aXb::c",
-    "ci::line\\x0Abreak \\x5C end", 'ci::<xml & "quotes">',
-    "more::one", "more::two", "more::three", "more::four", "more::five", "more::six",
+    "ci::line\\x0Abreak \\x5C end", 'ci::<xml & "quotes">', "ci::not XML \uffff",
+    "ci::fails, then throws", "more::one", "more::two", "more::three", "more::four", "more::five", "more::six",
 ]
-FAILING = {"ci::fails", "ci::throws", "ci::aXb::c", 'ci::<xml & "quotes">'}
+FAILING = {"ci::fails", "ci::throws", "ci::aXb::c", 'ci::<xml & "quotes">', "ci::not XML \uffff",
+           "ci::fails, then throws"}
 
 # Filters -> what the listing prints, in run order.
 LISTINGS = [
     ([], LISTED),
-    (["more::*"], LISTED[7:]),
+    (["more::*"], LISTED[9:]),
     (["a*b::c"], ["ci::a*b::c"]),
     (["ci::a*b::c"], ["ci::a*b::c", "ci::aXb::c"]),
     (["nothing"], []),
@@ -59,6 +60,25 @@ def check_listings(problems):
         out, err, status = run(args, {"ZUTTEST_LIST_TESTS": ""})
         if (lines(out), err, status) != (expected, "", 0):
             problems.append(f"listing {args}: {status} {lines(out)} {err!r}")
+
+
+# TESTBRIDGE_TEST_ONLY (Bazel's --test_filter) and the arguments -> what runs.
+BAZEL_FILTERS = [
+    ({"TESTBRIDGE_TEST_ONLY": "more::t*"}, [], ["more::two", "more::three"]),
+    ({"TESTBRIDGE_TEST_ONLY": "passes"}, [], ["ci::passes"]),
+    ({"TESTBRIDGE_TEST_ONLY": "passes"}, ["more::one"], ["ci::passes", "more::one"]),
+    ({"TESTBRIDGE_TEST_ONLY": ""}, [], LISTED),
+    ({"TESTBRIDGE_TEST_ONLY": "more::two", "TEST_TOTAL_SHARDS": "2", "TEST_SHARD_INDEX": "1"},
+     ["more::six"], ["more::six"]),
+]
+
+
+def check_bazel_filter(problems):
+    for env, args, expected in BAZEL_FILTERS:
+        listed, err, status = run(args, dict(env, ZUTTEST_LIST_TESTS=""))
+        out, _, _ = run(args, env)
+        if (lines(listed), err, status) != (expected, "", 0) or ran(out, {"ci", "more"}) != expected:
+            problems.append(f"{env} {args}: lists {lines(listed)}, runs {ran(out, {'ci', 'more'})}")
 
 
 def check_shards(problems):
@@ -131,7 +151,8 @@ def main():
     global BUILD_DIR
     BUILD_DIR = sys.argv[1]
     problems = []
-    for check in (check_listings, check_shards, check_bad_shards, check_exact_filters):
+    for check in (check_listings, check_shards, check_bad_shards, check_exact_filters,
+                  check_bazel_filter):
         check(problems)
     print("\n".join(problems) or "listing, shards and exact filters as expected")
     return 1 if problems else 0

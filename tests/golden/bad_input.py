@@ -45,29 +45,42 @@ MISSES = [f"no test {i}" if i % 4 == 0 else f"other{i}::*" if i % 4 == 1
 HUNDRED_KB = 100 * 1024
 ONE_LINE = "one line on stderr saying the report could not be written"
 
+
+def told(*filters, more=0):
+    """The line that filters which select nothing give on standard error; a
+    filter too long to name whole is cut, its quote followed by "..."."""
+    named = [b' "' + f[:100] + (b'"...' if len(f) > 100 else b'"') for f in filters]
+    line = b"No test matches the filters" + b"".join(named)
+    return line + (b" and %d more" % more if more else b"") + b"\n"
+
 # (what, case, expected stdout, expected status, expected stderr or ONE_LINE)
 CASES = [
-    ("5000 filters that match nothing", {"args": MISSES}, HEADER_ONLY, 0, b""),
+    ("5000 filters that match nothing", {"args": MISSES}, HEADER_ONLY, 0,
+     told(*[m.encode() for m in MISSES[:10]], more=4990)),
     ("5000 misses and one hit", {"args": MISSES + ["some"]}, report(["some"]), 0, b""),
     ("5000 misses and an empty filter", {"args": MISSES + [""]}, PLAIN, 0, b""),
-    ("a 100 kB name", {"args": ["a" * HUNDRED_KB]}, HEADER_ONLY, 0, b""),
-    ("a 100 kB starred pattern", {"args": ["*" + "e" * HUNDRED_KB]}, HEADER_ONLY, 0, b""),
-    ("100 kB of stars", {"args": ["*" * HUNDRED_KB]}, HEADER_ONLY, 0, b""),
-    ("100 kB of colons", {"args": [":" * HUNDRED_KB]}, HEADER_ONLY, 0, b""),
-    ("a 100 kB test pattern", {"args": ["options::" + "s" * HUNDRED_KB]}, HEADER_ONLY, 0, b""),
+    ("a 100 kB name", {"args": ["a" * HUNDRED_KB]}, HEADER_ONLY, 0, told(b"a" * HUNDRED_KB)),
+    ("a 100 kB starred pattern", {"args": ["*" + "e" * HUNDRED_KB]}, HEADER_ONLY, 0,
+     told(b"*" + b"e" * HUNDRED_KB)),
+    ("100 kB of stars", {"args": ["*" * HUNDRED_KB]}, HEADER_ONLY, 0, told(b"*" * HUNDRED_KB)),
+    ("100 kB of colons", {"args": [":" * HUNDRED_KB]}, HEADER_ONLY, 0, told(b":" * HUNDRED_KB)),
+    ("a 100 kB test pattern", {"args": ["options::" + "s" * HUNDRED_KB]}, HEADER_ONLY, 0,
+     told(b"options::" + b"s" * HUNDRED_KB)),
     ("a 100 kB filter and a hit", {"args": ["m" * HUNDRED_KB, "map*"]},
      report(["map with a void result", "map"]), 0, b""),
-    ("a byte that is not UTF-8", {"args": [b"\xff"]}, HEADER_ONLY, 0, b""),
-    ("a name with a stray byte", {"args": [b"some\xff"]}, HEADER_ONLY, 0, b""),
-    ("a broken sequence", {"args": [b"\xc3\x28", b"\xe2\x82"]}, HEADER_ONLY, 0, b""),
-    ("a stray byte in a suffix", {"args": [b"$*\x80"]}, HEADER_ONLY, 0, b""),
+    ("a byte that is not UTF-8", {"args": [b"\xff"]}, HEADER_ONLY, 0, told(b"\xff")),
+    ("a name with a stray byte", {"args": [b"some\xff"]}, HEADER_ONLY, 0, told(b"some\xff")),
+    ("a broken sequence", {"args": [b"\xc3\x28", b"\xe2\x82"]}, HEADER_ONLY, 0,
+     told(b"\xc3\x28", b"\xe2\x82")),
+    ("a stray byte in a suffix", {"args": [b"$*\x80"]}, HEADER_ONLY, 0, told(b"$*\x80")),
     ("a stray byte and a hit", {"args": [b"\x80", "none"]}, report(["none"]), 0, b""),
-    ("a stray byte in the suite", {"args": [b"\xffoptions::some"]}, HEADER_ONLY, 0, b""),
+    ("a stray byte in the suite", {"args": [b"\xffoptions::some"]}, HEADER_ONLY, 0,
+     told(b"\xffoptions::some")),
     ("escape bytes and a line break", {"args": ["\x1b[31m", "some\n", "\x1b"]},
-     HEADER_ONLY, 0, b""),
+     HEADER_ONLY, 0, told(b"\\x1B[31m", b"some\\x0A", b"\\x1B")),
     ("an empty filter among others", {"args": ["nothing", "", "-x"]}, PLAIN, 0, b""),
     ("options that are filters", {"args": ["-", "--", "--version", "-v", "--filter=some"]},
-     HEADER_ONLY, 0, b""),
+     HEADER_ONLY, 0, told(b"-", b"--", b"--version", b"-v", b"--filter=some")),
     ("no separator before a hit", {"args": ["--", "some"]}, report(["some"]), 0, b""),
     ("a dash and a star", {"args": ["-", "*"]}, PLAIN, 0, b""),
     ("every variable empty", {"env": dict.fromkeys(VARIABLES, "")}, PLAIN, 0, b""),

@@ -16,6 +16,7 @@ import tempfile
 import xml.etree.ElementTree as ElementTree
 
 import golden
+from junit_schema import schema_errors
 
 COUNT = re.compile(r"0|[1-9][0-9]*")
 TIME = re.compile(r"[0-9]+\.[0-9]{3}")
@@ -29,7 +30,7 @@ SCHEMA = {
                   {"hostname", "id", "package", "disabled"},
                   ["properties", "testcase", "system-out", "system-err"]),
     "testcase": ({"name", "classname", "time"}, {"assertions", "status"},
-                 ["skipped", "error", "failure", "system-out", "system-err"]),
+                 ["skipped", ("error", "failure"), "system-out", "system-err"]),
     "error": ({"message", "type"}, set(), []),
     "failure": ({"message"}, {"type"}, []),
     "skipped": (set(), {"message"}, []),
@@ -51,7 +52,10 @@ def schema_problems(element, where="testsuites"):
     for name, value in element.attrib.items():
         if name in FORMATS and not FORMATS[name].fullmatch(value):
             problems.append(f"{where}: {name}={value!r}")
-    ranks = [order.index(child.tag) if child.tag in order else -1 for child in element]
+    # A tuple is one rank: failures and errors come in the order they happened.
+    ranks = [next((i for i, names in enumerate(order)
+                   if child.tag in (names if isinstance(names, tuple) else (names,))), -1)
+             for child in element]
     if -1 in ranks or ranks != sorted(ranks):
         problems.append(f"{where}: children {[c.tag for c in element]}")
     for child in element:
@@ -117,6 +121,10 @@ def valid_report(path, problems, row):
     if not path.exists():
         problems.append(f"{row}: no report at {path}")
         return None
+    errors = schema_errors(path)
+    if errors:
+        problems.append(f"{row}: not valid against the schema: {errors}")
+        return None
     root = ElementTree.parse(path).getroot()
     problems += [f"{row}: {p}" for p in schema_problems(root) + count_problems(root)]
     return root
@@ -125,7 +133,7 @@ def valid_report(path, problems, row):
 def check_reports(build_dir, folder, problems):
     """A whole run of each fixture: the console unchanged, the report valid
     and saying the same."""
-    for program in ("fixtures/checks", "fixtures/ci", "options"):
+    for program in ("fixtures/checks", "fixtures/ci", "fixtures/threads", "options"):
         path = folder / (program.replace("/", "_") + ".xml")
         stdout, _, _ = run(program, build_dir, {"ZUTTEST_JUNIT_XML": str(path)})
         plain, _, _ = run(program, build_dir, {})
@@ -135,7 +143,12 @@ def check_reports(build_dir, folder, problems):
         # The console shows a name with a line break on two lines.
         if program == "fixtures/ci":
             continue
-        if root is not None and junit_results(root) != console_results(stdout):
+        reported, printed = (junit_results(root) if root is not None else []), console_results(stdout)
+        # A nested suite is a suite of its own in the report, after the one
+        # it runs in, whose later tests come first there.
+        if program == "fixtures/threads":
+            reported, printed = sorted(reported), sorted(printed)
+        if root is not None and reported != printed:
             problems.append(f"{program}: results differ:\n{junit_results(root)}\n"
                             f"{console_results(stdout)}")
 
@@ -165,6 +178,15 @@ def check_elements(build_dir, folder, problems):
     markup = cases.get('<xml & "quotes">')
     if markup is not None and "\\x01" not in markup.find("failure").text:
         problems.append(f"a control byte: {markup.find('failure').text!r}")
+    # Characters that XML 1.0 does not allow are written as their bytes.
+    not_xml = cases.get("not XML \\xEF\\xBF\\xBF")
+    if not_xml is None or not not_xml.find("failure").text.endswith(
+            ") was \\xEF\\xBF\\xBE\n"):
+        problems.append(f"U+FFFF and U+FFFE: {sorted(cases)}")
+    # A failure and then an error, in the order they happened.
+    both = cases.get("fails, then throws")
+    if both is None or [child.tag for child in both] != ["failure", "error"]:
+        problems.append(f"fails, then throws: {both and [child.tag for child in both]}")
 
 
 def check_abort(build_dir, folder, problems):
@@ -236,6 +258,46 @@ def check_folder(build_dir, folder, problems):
             problems.append(f"folder {name}: testsuites named {root.get('name')}")
 
 
+# Listed names that a report writes otherwise: the listing escapes a line
+# break and a backslash, the report the characters XML cannot hold.
+REPORTED_AS = {"ci::line\\x0Abreak \\x5C end": "ci::line\nbreak \\ end",
+               "ci::not XML \uffff": "ci::not XML \\xEF\\xBF\\xBF"}
+
+
+def check_processes(build_dir, folder, problems):
+    """A process per test, as CTest runs them (exact filters, side by side,
+    twice over): the folder then holds every test once with its verdict,
+    each in a report of its own holding only the suite it ran in."""
+    reports = folder / "per-test"
+    program = pathlib.Path(build_dir) / "fixtures/ci"
+    env = {"PATH": "/usr/bin:/bin", "ZUTTEST_JUNIT_XML": f"{reports}/",
+           "ZUTTEST_EXACT_FILTERS": ""}
+    listed = subprocess.run([str(program)], env={"ZUTTEST_LIST_TESTS": ""}, capture_output=True,
+                            check=True).stdout.decode().splitlines()
+    for _ in range(2):
+        running = [(name, subprocess.Popen([str(program), name], env=env,
+                                           stdout=subprocess.DEVNULL)) for name in listed]
+        verdicts = {name: process.wait(golden.TIMEOUT) for name, process in running}
+    found = {}
+    for path in sorted(reports.iterdir()):
+        root = valid_report(path, problems, f"per-test {path.name}")
+        if root is None:
+            continue
+        suites = [suite.get("name") for suite in root.iter("testsuite")]
+        for suite in root.iter("testsuite"):
+            for case in suite.iter("testcase"):
+                name = f"{suite.get('name')}::{case.get('name')}"
+                failed = case.find("failure") is not None or case.find("error") is not None
+                found.setdefault(name, []).append((failed, suites))
+    for name in listed:
+        cases = found.pop(REPORTED_AS.get(name, name), None)
+        suite = name.split("::")[0]
+        if cases != [(verdicts[name] != 0, [suite])]:
+            problems.append(f"per-test {name!r}: {cases}, exit status {verdicts[name]}")
+    if found:
+        problems.append(f"per-test: reports of tests not listed: {sorted(found)}")
+
+
 def check_crash(build_dir, folder, problems):
     """A run that stops on a fatal signal leaves no report that shows green:
     not an earlier run's, and not the one of its own first suite."""
@@ -252,7 +314,8 @@ def check_crash(build_dir, folder, problems):
 def main():
     build_dir = sys.argv[1]
     checks = [check_crash] if "--crash" in sys.argv[2:] else [
-        check_reports, check_elements, check_abort, check_outside, check_unwritable, check_folder]
+        check_reports, check_elements, check_abort, check_outside, check_unwritable, check_folder,
+        check_processes]
     problems = []
     with tempfile.TemporaryDirectory() as folder:
         for check in checks:

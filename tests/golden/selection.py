@@ -73,7 +73,10 @@ def main():
     failures = []
     for args, selected in FILTERS:
         out, err, status = golden.run({"program": "options", "args": args}, build_dir)
-        if (out, err, status) != (report(selected), b"", 0):
+        # Filters that select nothing say so, and the status stays 0.
+        told = "".join(f' "{arg}"' for arg in dict.fromkeys(args))
+        expected_err = b"" if selected else f"No test matches the filters{told}\n".encode()
+        if (out, err, status) != (report(selected), expected_err, 0):
             failures.append(f"args {args!r}: status {status}, stdout {out!r}, stderr {err!r}")
     for env, on_tty, expected in ENVIRONMENTS:
         case = {"program": "options", "env": env, "tty": on_tty}

@@ -45,8 +45,28 @@ constexpr Split splits[] = {
     {"!a == b", Form::equal, "!a", false, "b", false},
     {"nothing.isSome", Form::plain, "", false, "", false},
     {"false", Form::plain, "", false, "", false},
-    {"a <= b", Form::plain, "", false, "", false},
-    {"a >= b", Form::plain, "", false, "", false},
+    {"a <= b", Form::lessEqual, "a", false, "b", false},
+    {"a >= b", Form::greaterEqual, "a", false, "b", false},
+    {"a < 2", Form::less, "a", false, "2", true},
+    {"f(x) > -1", Form::greater, "f(x)", false, "-1", true},
+    // Brackets and braces hide what they hold, as parentheses do.
+    {"v[i == 0] == x", Form::equal, "v[i == 0]", false, "x", false},
+    {"v[i < 0] < x", Form::less, "v[i < 0]", false, "x", false},
+    {"std::vector<int>{1, 2} == v", Form::equal, "std::vector<int>{1, 2}", false, "v", false},
+    {"S{a != b} != s", Form::notEqual, "S{a != b}", false, "s", false},
+    {"[&] { return a == b; }() == c", Form::equal, "[&] { return a == b; }()", false, "c", false},
+    // Equality binds more loosely than the relational operators.
+    {"a < b == c", Form::equal, "a < b", false, "c", false},
+    // The `<` and `>` of template arguments are no comparison: unsplit.
+    {"f<int>(x) < 3", Form::plain, "", false, "", false},
+    {"a << 2 < b", Form::less, "a << 2", false, "b", false},
+    {"p->n > 3", Form::greater, "p->n", false, "3", true},
+    {"(a <=> b) < 0", Form::less, "(a <=> b)", false, "0", true},
+    {"a >> 1 >= b", Form::greaterEqual, "a >> 1", false, "b", false},
+    // A condition joined by an operator that binds more loosely is tested as
+    // written and shows no operand lines, whatever its split.
+    {"a == b && c", Form::equal, "a", false, "b && c", false},
+    {"a == &b", Form::equal, "a", false, "&b", false},
     {"s == \"a == b\"", Form::equal, "s", false, "\"a == b\"", true},
     {"c == '='", Form::equal, "c", false, "'='", true},
     {"c == '\\''", Form::equal, "c", false, "'\\''", true},

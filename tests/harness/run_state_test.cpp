@@ -89,13 +89,56 @@ TEST_F(RunState, SuiteEndIsAnnouncedWhenTheBodyRaises) {
   EXPECT_EQ(ends, 1);
 }
 
+/// Keeps what the reporter interface hands over, event by event.
+class Recorder final : public unittest::OutputFormatter {
+ public:
+  explicit Recorder(std::vector<std::string>& events) : events_(events) {}
+  void failureReported(const unittest::FailureReport& failure) override {
+    std::string event = "failure " + std::to_string(failure.checkpoints.size());
+    if (failure.exception != nullptr) {
+      event += " " + failure.exception->kind + " \"" + failure.exception->message + "\"";
+    }
+    events_.push_back(event + (failure.endsRun ? " ends the run" : ""));
+  }
+  void testEnded(const unittest::TestResult& result) override {
+    events_.push_back(result.testName + " " + std::string(unittest::statusName(result.status)));
+  }
+
+ private:
+  std::vector<std::string>& events_;
+};
+
+TEST_F(RunState, ReportersLearnTheEscapedExceptionAndHowTestsEnd) {
+  std::vector<std::string> events;
+  formatters.push_back(std::make_unique<Recorder>(events));
+  unittest::runSuite("ends", [] {
+    unittest::runTest("raises", [] { runtime::raiseOverflow(); });
+    // The harness's own end of a test: no failure of its own.
+    unittest::runTest("skipped", [] { throw unittest::detail::EndTest{true}; });
+    unittest::runTest("ended", [] { throw unittest::detail::EndTest{}; });
+    unittest::runTest("failed, then skipped", [] {
+      unittest::checkpoint("why");
+      unittest::reportFailure();
+      throw unittest::detail::EndTest{true};
+    });
+  });
+  const std::vector<std::string> expected{"failure 1 OverflowDefect \"over- or underflow\"",
+                                          "raises FAILED",
+                                          "skipped SKIPPED",
+                                          "ended OK",
+                                          "failure 1",
+                                          "failed, then skipped FAILED"};
+  EXPECT_EQ(events, expected);
+  unittest::runState.programResult = 0;
+}
+
 TEST(StartUp, AbortOnErrorFollowsTheVariablesExistence) {
   ::unsetenv("ZUTTEST_ABORT_ON_ERROR");
   unittest::startUp();
-  EXPECT_FALSE(unittest::abortOnError);
+  EXPECT_FALSE(unittest::runState.settings.abortOnError);
   ::setenv("ZUTTEST_ABORT_ON_ERROR", "", 1);
   unittest::startUp();
-  EXPECT_TRUE(unittest::abortOnError);
+  EXPECT_TRUE(unittest::runState.settings.abortOnError);
   ::unsetenv("ZUTTEST_ABORT_ON_ERROR");
   unittest::startUp();
 }

@@ -1,10 +1,22 @@
 // The text of an operand's value in a failed check's line.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <optional>
 #include <ostream>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "harness/value_buffer.hpp"
 #include "optional/options.hpp"
@@ -23,6 +35,19 @@ std::ostream& operator<<(std::ostream& out, const Streamed& s) {
   return out << "Streamed " << s.n;
 }
 struct Opaque {};
+struct Item {
+  std::string name;
+  std::int64_t price = 0;
+};
+OPTIONS_TYPE_NAME(Item);
+OPTIONS_FIELDS(Item, name, price);
+/// Fields described by hand, with a name that is a view.
+struct Point {
+  int x = 0;
+};
+[[maybe_unused]] constexpr void optionsForEachField(const Point& self, auto&& visit) {
+  visit(std::string_view("x"), self.x);
+}
 int answer(int) {
   return 42;
 }
@@ -54,7 +79,9 @@ TEST(ValueText, FollowsTheOperandsType) {
       // The float's own shortest text, not the widened double's digits.
       {"float 0.1", valueText(0.1f), "0.1"},
       {"float 1e-45", valueText(1e-45f), "1e-45"},
-      {"float 16777216", valueText(16777216.0f), "16777216"},
+      {"float 16777216", valueText(16777216.0f), "16777216.0"},
+      {"negative whole double", valueText(-2.0), "-2.0"},
+      {"double 1e+20", valueText(1e20), "1e+20"},
       {"long double 0.5", valueText(0.5L), "0.5"},
       {"enum", valueText(Colour::red), "2"},
       {"enum of char", valueText(Letter::a), "97"},
@@ -65,6 +92,55 @@ TEST(ValueText, FollowsTheOperandsType) {
       {"function pointer", valueText(&answer).substr(0, 2), "0x"},
       {"streamed", valueText(Streamed{3}), "Streamed 3"},
       {"no text form", valueText(Opaque{}), "(no text form)"},
+      {"fields", valueText(Item{"tea", 3}), "(name: \"tea\", price: 3)"},
+      {"fields by hand", valueText(Point{2}), "(x: 2)"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.text, row.expected) << "row: " << row.operand;
+}
+
+TEST(ValueText, ShowsStandardTypesWithTheirElementsQuoted) {
+  const int builtIn[] = {1, 2};
+  const char* noText = nullptr;
+  const std::vector<int> numbers{1, 2, 3};
+  const Row rows[] = {
+      {"vector", valueText(numbers), "[1, 2, 3]"},
+      {"empty vector", valueText(std::vector<int>{}), "[]"},
+      {"array of texts", valueText(std::array<std::string, 2>{"a b", "\"q\""}),
+       "[\"a b\", \"\\\"q\\\"\"]"},
+      {"list of characters", valueText(std::list<char>{'x', '\n'}), "['x', '\\n']"},
+      {"deque of doubles", valueText(std::deque<double>{1.0, -0.5}), "[1.0, -0.5]"},
+      {"set", valueText(std::set<int>{3, 1}), "[1, 3]"},
+      {"span", valueText(std::span<const int>(numbers)), "[1, 2, 3]"},
+      {"built-in array", valueText(builtIn), "[1, 2]"},
+      {"views and C strings", valueText(std::vector<const char*>{"v", noText}), "[\"v\", nil]"},
+      {"nested", valueText(std::vector<std::vector<int>>{{1}, {}}), "[[1], []]"},
+      {"map", valueText(std::map<std::string, int>{{"k", 1}, {"l", 2}}), "{\"k\": 1, \"l\": 2}"},
+      {"unordered map", valueText(std::unordered_map<int, bool>{{1, true}}), "{1: true}"},
+      {"pair", valueText(std::pair<int, std::string>{1, "x"}), "(1, \"x\")"},
+      {"tuple", valueText(std::tuple<int, std::string_view, char>{1, "x", 'c'}), "(1, \"x\", 'c')"},
+      {"full optional", valueText(std::optional<std::string>("y")), "\"y\""},
+      {"empty optional", valueText(std::optional<int>{}), "nullopt"},
+      {"variant", valueText(std::variant<int, std::string>{"v"}), "\"v\""},
+      {"Options in a vector", valueText(std::vector{options::some(1), options::none<int>()}),
+       "[Some(1), None[int32]]"},
+      {"fields in a vector", valueText(std::vector{Item{"a", 1}}), "[(name: \"a\", price: 1)]"},
+      {"vector in a pair", valueText(std::pair{numbers, 'c'}), "([1, 2, 3], 'c')"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.text, row.expected) << "row: " << row.operand;
+}
+
+// A value line and an Option's text form of the same value never differ.
+TEST(ValueText, MatchesTheTextFormInsideAnOption) {
+  const auto inside = [](const auto& value) {
+    const std::string text = options::toString(options::some(value));
+    return text.substr(5, text.size() - 6);  // "Some(" ... ")"
+  };
+  const Row rows[] = {
+      {"negative whole double", valueText(-2.0), inside(-2.0)},
+      {"float", valueText(0.1f), inside(0.1f)},
+      {"integer", valueText(std::int64_t{-7}), inside(std::int64_t{-7})},
+      {"fields", valueText(Item{"tea\t", 3}), inside(Item{"tea\t", 3})},
+      {"Option", valueText(options::some(5)), inside(options::some(5))},
   };
   for (const Row& row : rows) EXPECT_EQ(row.text, row.expected) << "row: " << row.operand;
 }

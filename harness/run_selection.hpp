@@ -1,0 +1,30 @@
+// The selection of one run: the filters asked for each test, the shard,
+// the listing and the exact filters.
+#pragma once
+
+#include <string_view>
+
+namespace unittest {
+
+struct Settings;
+
+/// Whether the test runs: no filter was given, or one of them selects it.
+[[nodiscard]] bool shouldRun(std::string_view suiteName, std::string_view testName);
+
+namespace detail {
+/// Follows the listing, exact-filter and shard settings of `settings`,
+/// which outlive the run; touches the shard status file. Wrong shard variables end the process with
+/// status 1 after a line on standard error.
+void configureSelection(const Settings& settings);
+/// For a test that the filters select: whether this process runs it, that
+/// is, it falls in the shard and the run is no listing (which prints it).
+[[nodiscard]] bool runsHere(std::string_view suiteName, std::string_view testName);
+/// With exact filters: writes a line on standard error for each filter that
+/// named no test, and answers whether there was none.
+[[nodiscard]] bool everyExactFilterMatched();
+/// When filters were given (not exact ones) and selected no test, and the
+/// run is no listing: says so on standard error, naming them.
+void tellEmptySelection();
+}  // namespace detail
+
+}  // namespace unittest

@@ -1,0 +1,17 @@
+// Ending a test as skipped:
+//
+//   if (!networkAvailable()) unittest::skip("no network");
+//
+// The test ends at once with the status SKIPPED, unless a check has already
+// failed it; the run's exit status is not touched. The reason goes to the
+// reports that carry one (JUnit's <skipped message="...">).
+#pragma once
+
+#include "harness/condition_text.hpp"
+
+namespace unittest {
+
+/// Ends the running test as SKIPPED, with `reason`.
+[[noreturn]] void skip(detail::TextRange reason = {});
+
+}  // namespace unittest

@@ -1,0 +1,160 @@
+#include "harness/test.hpp"
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "harness/internal/running_test.hpp"
+#include "harness/run_state.hpp"
+#include "runtime/trace.hpp"
+
+namespace unittest {
+
+namespace detail {
+
+namespace {
+
+/// Tests ended, and those of them that were skipped; under the lock.
+int endedTests = 0;
+int skippedTests = 0;
+
+/// The names of the suites that a nested suite interrupts, innermost last.
+std::vector<std::string> enclosingSuites;
+int suiteDepth = 0;
+
+/// Refuses a frame that would run inside the running test: a test or a
+/// suite there could not be listed, selected or counted, so the running
+/// test fails and says why instead. The caller holds the lock.
+bool refusedInsideTest(std::string_view what, std::string_view name) {
+  if (!runningTest) return false;
+  std::string text(what);
+  text += " \"";
+  text += name;
+  text += "\" did not run: tests and suites cannot run inside a test (\"";
+  text += runningTest->name;
+  text += "\")";
+  checkpoints.emplace_back(std::move(text));
+  fail({}, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool enterSuite(TextRange given) {
+  const std::string_view name(given.data(), given.size());
+  const Locked locked(runLock());
+  if (refusedInsideTest("The suite", name)) return false;
+  if (suiteDepth > 0) enclosingSuites.push_back(runState.testSuiteName);
+  ++suiteDepth;
+  runState.testSuiteName.assign(name);
+  ensureInitialized();
+  suiteReporters = &formatters;
+  suiteThread = std::this_thread::get_id();
+  return true;
+}
+
+void announceSuiteStarted(TextRange name) {
+  const std::string suiteName(name.data(), name.size());
+  const Locked locked(runLock());
+  announce(formatters, [&](OutputFormatter& f) { f.suiteStarted(suiteName); });
+}
+
+void announceSuiteEnded() {
+  const Locked locked(runLock());
+  // The suite around a nested one gets its name back, whatever the reporters do.
+  struct Leave {
+    ~Leave() {
+      if (--suiteDepth == 0) return;
+      runState.testSuiteName = std::move(enclosingSuites.back());
+      enclosingSuites.pop_back();
+    }
+  } leave;
+  announce(formatters, [](OutputFormatter& f) { f.suiteEnded(); });
+}
+
+bool beginTest(TextRange given) {
+  const std::string_view name(given.data(), given.size());
+  // Held once for the whole start: each test pays for one lock here and one
+  // at its end.
+  const Locked locked(runLock());
+  ensureInitialized();
+  if (refusedInsideTest("The test", name)) return false;
+  if (!shouldRun(runState.testSuiteName, name) || !runsHere(runState.testSuiteName, name))
+    return false;
+  checkpoints.clear();
+  runningTest.reset(new RunningTest{std::string(name), TestStatus::OK, &formatters});
+  try {
+    announce(formatters, [&](OutputFormatter& f) { f.testStarted(runningTest->name); });
+  } catch (...) {
+    runningTest.reset();
+    throw;
+  }
+  return true;
+}
+
+namespace {
+
+/// Turns the exception that escaped the body into a failure of the test.
+void failWithException(const std::exception_ptr& escaped) {
+  const runtime::Exception record = runtime::exceptionRecord(escaped);
+  checkpoint("Unhandled exception: " + record.msg + " [" + record.name + "]");
+  const EscapedException exception{record.name, record.msg};
+  fail(runtime::getStackTrace(record), &exception);
+}
+
+}  // namespace
+
+void failTest() {
+  const std::exception_ptr escaped = std::current_exception();
+  try {
+    try {
+      std::rethrow_exception(escaped);
+    } catch (const EndTest& end) {
+      const Locked locked(runLock());
+      if (end.skipped && runningTest->status == TestStatus::OK) {
+        runningTest->status = TestStatus::SKIPPED;
+        runningTest->skipReason = end.reason;
+      }
+    } catch (...) {
+      failWithException(escaped);
+    }
+  } catch (...) {
+    // The end of the test always runs: the result is set and the end announced.
+    {
+      const Locked locked(runLock());
+      runningTest->status = TestStatus::FAILED;
+    }
+    endTest();
+    throw;
+  }
+}
+
+bool onlySkippedTestsRan() {
+  return endedTests > 0 && skippedTests == endedTests;
+}
+
+void endTest() {
+  const Locked locked(runLock());
+  // Whatever the reporters do, the next test finds none running.
+  struct Finish {
+    Finish(const Finish&) = delete;
+    Finish& operator=(const Finish&) = delete;
+    Finish() = default;
+    ~Finish() {
+      runningTest.reset();
+      checkpoints.clear();
+    }
+  } finish;
+  if (runningTest->status == TestStatus::FAILED) runState.programResult = 1;
+  ++endedTests;
+  if (runningTest->status == TestStatus::SKIPPED) ++skippedTests;
+  const TestResult result{runState.testSuiteName, runningTest->name, runningTest->status,
+                          runningTest->skipReason};
+  announce(*runningTest->reporters, [&](OutputFormatter& f) { f.testEnded(result); });
+}
+
+}  // namespace detail
+
+}  // namespace unittest

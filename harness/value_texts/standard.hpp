@@ -1,0 +1,135 @@
+// The text forms of standard containers and vocabulary types, found by their
+// shape rather than their headers, which a file of tests need not include:
+// sequences and built-in arrays as "[1, 2]", maps as {"k": 1}, pairs and
+// tuples as (1, "x"), an optional as its value or "nullopt", a variant as
+// the value it holds. Elements are written as inside an `Option`'s text
+// form: texts and characters quoted.
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+
+namespace unittest::detail {
+
+struct ValueText;
+
+void appendCText(ValueText& out, const char* text);
+void appendChar(ValueText& out, char c);
+
+template <class T>
+void writeNested(ValueText& out, const T& value);
+
+/// Anything `for` can walk; a built-in array of characters is a C string
+/// instead.
+template <class T>
+concept Sequence = (std::is_array_v<T> &&
+                    !std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) ||
+                   requires(const T& value) {
+  value.begin() != value.end();
+  *value.begin();
+};
+
+template <class T>
+concept PairLike = requires(const T& value) {
+  value.first;
+  value.second;
+};
+
+/// A sequence of pairs that maps keys: `std::map`, `std::unordered_map`.
+template <class T>
+concept MapLike = Sequence<T> && requires(const T& value) {
+  typename T::key_type;
+  typename T::mapped_type;
+  value.begin()->first;
+  value.begin()->second;
+};
+
+template <class T>
+concept OptionalLike = requires(const T& value) {
+  typename T::value_type;
+  requires std::is_same_v<decltype(value.has_value()), bool>;
+  *value;
+};
+
+template <class T>
+concept VariantLike = requires(const T& value) {
+  requires std::is_convertible_v<decltype(value.index()), std::size_t>;
+  requires std::is_same_v<decltype(value.valueless_by_exception()), bool>;
+};
+
+/// A `std::tuple`: `get` and `apply` of its own namespace take it.
+template <class T>
+concept TupleLike = !VariantLike<T> && requires(const T& value) {
+  get<0>(value);
+  apply([](const auto&...) {}, value);
+};
+
+/// Writes "(first, second, ...)" or "[...]": `open`, the elements joined by
+/// ", ", `close`.
+template <class Elements>
+void writeJoined(ValueText& out, char open, const Elements& elements, char close) {
+  appendChar(out, open);
+  bool first = true;
+  for (const auto& element : elements) {
+    if (!first) appendCText(out, ", ");
+    first = false;
+    writeNested(out, element);
+  }
+  appendChar(out, close);
+}
+
+template <class T>
+void writeStandard(ValueText& out, const T& value) {
+  if constexpr (MapLike<T>) {
+    appendChar(out, '{');
+    bool first = true;
+    for (const auto& [key, mapped] : value) {
+      if (!first) appendCText(out, ", ");
+      first = false;
+      writeNested(out, key);
+      appendCText(out, ": ");
+      writeNested(out, mapped);
+    }
+    appendChar(out, '}');
+  } else if constexpr (Sequence<T>) {
+    writeJoined(out, '[', value, ']');
+  } else if constexpr (PairLike<T>) {
+    appendChar(out, '(');
+    writeNested(out, value.first);
+    appendCText(out, ", ");
+    writeNested(out, value.second);
+    appendChar(out, ')');
+  } else if constexpr (OptionalLike<T>) {
+    if (value.has_value()) {
+      writeNested(out, *value);
+    } else {
+      appendCText(out, "nullopt");
+    }
+  } else if constexpr (VariantLike<T>) {
+    if (value.valueless_by_exception()) {
+      appendCText(out, "valueless");
+    } else {
+      visit([&](const auto& held) { writeNested(out, held); }, value);
+    }
+  } else if constexpr (TupleLike<T>) {
+    appendChar(out, '(');
+    apply(
+        [&](const auto&... elements) {
+          bool first = true;
+          const auto one = [&](const auto& element) {
+            if (!first) appendCText(out, ", ");
+            first = false;
+            writeNested(out, element);
+          };
+          (one(elements), ...);
+        },
+        value);
+    appendChar(out, ')');
+  }
+}
+
+template <class T>
+concept StandardShaped =
+    Sequence<T> || PairLike<T> || OptionalLike<T> || VariantLike<T> || TupleLike<T>;
+
+}  // namespace unittest::detail
