@@ -25,7 +25,7 @@ foreach(module optional harness runtime)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${module}/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/options/${module}
     FILES_MATCHING PATTERN "*.hpp"
-    REGEX "/(capture|fatal|fixed_text|frames|namer|names|symbolizer|thrown)\\.hpp$" EXCLUDE)
+    PATTERN internal EXCLUDE)
 endforeach()
 
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/options)
@@ -37,4 +37,5 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/optionsConfigVersion.cmak
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/optionsConfig.cmake
   ${PROJECT_BINARY_DIR}/optionsConfigVersion.cmake ${CMAKE_CURRENT_LIST_DIR}/optionsUsage.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/FindLibDW.cmake
   ${CMAKE_CURRENT_LIST_DIR}/OptionsDiscoverTests.cmake DESTINATION ${config_dir})

@@ -26,8 +26,11 @@ namespace unittest {
 /// runtime and then the harness, runs `suites` and returns the exit status.
 /// `programName` is the name that call traces show for `main`. An exception
 /// that escapes `suites` is reported on standard error, and the status is 1.
+/// (The harness's templates record no frame in the frame chain: they are not
+/// the program's routines, and count not toward the call depth limit.)
 template <std::invocable Suites>
-int runProgram(int argc, char* argv[], std::string_view programName, Suites&& suites) {
+[[gnu::no_instrument_function]] int runProgram(int argc, char* argv[], std::string_view programName,
+                                               Suites&& suites) {
   runtime::cmdCount = argc;
   runtime::cmdLine = argv;
   runtime::programName = programName;
@@ -35,6 +38,7 @@ int runProgram(int argc, char* argv[], std::string_view programName, Suites&& su
   startUp();
   try {
     std::forward<Suites>(suites)();
+  } catch (const runtime::detail::EscapeProbe&) {  // takes the trace of what escapes
   } catch (...) {
     runtime::reportUnhandledError(runtime::exceptionRecord(std::current_exception()));
     return 1;
@@ -44,7 +48,7 @@ int runProgram(int argc, char* argv[], std::string_view programName, Suites&& su
 
 /// As above, the program named by its executable's file name.
 template <std::invocable Suites>
-int runProgram(int argc, char* argv[], Suites&& suites) {
+[[gnu::no_instrument_function]] int runProgram(int argc, char* argv[], Suites&& suites) {
   const std::string_view name = runtime::executableName(argc > 0 ? argv[0] : nullptr);
   return runProgram(argc, argv, name, std::forward<Suites>(suites));
 }

@@ -96,6 +96,11 @@ int exitStatus() {
   return 1;
 }
 
+// The harness's own frames stay out of call traces, as the runtime's do, in
+// every program that links it.
+[[maybe_unused]] const bool harnessFramesHidden =
+    (runtime::hideFramesOf("unittest::", "harness/"), true);
+
 void startUp() {
   readRunSettings();
 }

@@ -17,6 +17,7 @@
 #include "harness/check.hpp"  // IWYU pragma: export
 #include "harness/condition_text.hpp"
 #include "harness/registration.hpp"  // IWYU pragma: export
+#include "runtime/escape_probe.hpp"
 
 namespace unittest {
 
@@ -47,16 +48,19 @@ using Name = detail::TextRange;
 /// Runs a suite: announces its start, runs `body`, and announces its end,
 /// also when an exception escapes `body` (which then goes on). A suite may
 /// run inside another one, whose name it gives back when it ends; inside a
-/// test it does not run, and that test fails.
+/// test it does not run, and that test fails. Like every template of the
+/// harness that runs the program's code, it records no frame in the frame
+/// chain.
 template <class Body>
 requires requires(Body&& body) {
   static_cast<Body&&>(body)();
 }
-void runSuite(Name name, Body&& body) {
+[[gnu::no_instrument_function]] void runSuite(Name name, Body&& body) {
   if (!detail::enterSuite(name)) return;
   try {
     detail::announceSuiteStarted(name);
     static_cast<Body&&>(body)();
+  } catch (const runtime::detail::EscapeProbe&) {  // takes the trace of what escapes
   } catch (...) {
     detail::announceSuiteEnded();
     throw;
@@ -73,10 +77,11 @@ template <class Body>
 requires requires(Body&& body) {
   static_cast<Body&&>(body)();
 }
-void runTest(Name name, Body&& body) {
+[[gnu::no_instrument_function]] void runTest(Name name, Body&& body) {
   if (!detail::beginTest(name)) return;
   try {
     static_cast<Body&&>(body)();
+  } catch (const runtime::detail::EscapeProbe&) {  // takes the trace of what escapes
   } catch (...) {
     detail::failTest();
   }

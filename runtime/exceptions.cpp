@@ -7,7 +7,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "runtime/thrown.hpp"
+#include "runtime/internal/capture/thrown.hpp"
 
 namespace runtime {
 

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/capture.hpp"
-#include "runtime/symbolizer.hpp"
+#include "runtime/internal/capture/capture.hpp"
+#include "runtime/internal/naming/hidden.hpp"
+#include "runtime/internal/naming/symbolizer.hpp"
 
 namespace runtime {
 
@@ -72,6 +73,15 @@ void reportUnhandledError(const Exception& e) {
   }
   report += "Error: unhandled exception: " + e.msg + " [" + e.name + "]\n";
   writeError(report);
+}
+
+void hideFramesOf(std::string_view routinePrefix, std::string_view folder) noexcept {
+  try {
+    detail::naming::HiddenFrames& hidden = detail::naming::hiddenFrames();
+    hidden.routines.emplace_back(routinePrefix);
+    hidden.folders.emplace_back(folder);
+  } catch (...) {  // NOLINT(bugprone-empty-catch): without memory, the frames show
+  }
 }
 
 namespace detail {

@@ -105,6 +105,12 @@ void writeStackTrace();
 /// "Error: unhandled exception: <msg> [<name>]".
 void reportUnhandledError(const Exception& e);
 
+/// Leaves a library's own frames out of every trace, as the runtime's are:
+/// those of the routines whose names start with `routinePrefix`
+/// ("unittest::") and, where there is debug information, those in files
+/// under `folder` ("harness/"). For start-up, before any trace is named.
+void hideFramesOf(std::string_view routinePrefix, std::string_view folder) noexcept;
+
 namespace detail {
 /// Makes every raise take the current call trace (`detail::traceTaker`).
 void installTraceTaker() noexcept;

@@ -8,7 +8,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=("$@")
 if ((${#packages[@]} == 0)); then
   packages=(cmake ninja-build g++ clang clang-format clang-tidy lld libclang-rt-14-dev libgtest-dev python3
-    valgrind doctest-dev catch2 bazel-bootstrap)
+    valgrind doctest-dev catch2 bazel-bootstrap gdb binutils libdw-dev)
 fi
 missing=()
 for package in "${packages[@]}"; do

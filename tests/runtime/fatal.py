@@ -3,7 +3,9 @@
 expected standard error and exit status. With --frames (a build that records
 call traces) the reports start with the trace of the fixture's routines;
 without it the traces come from the unwinder, and the routines that must
-show in them are compared.
+show in them are compared. Stops on worker threads too: each trace ends at
+the worker's entry routine, and two threads faulting at once, many runs,
+give one report each.
 
   fatal.py BUILD_DIR [--frames]
 """
@@ -15,6 +17,8 @@ import sys
 import golden  # the marker look-up, from tests/support
 
 FATAL = "tests/runtime/fatal.cpp"
+THREADS = "tests/runtime/threads.cpp"
+TWO_FAULT_RUNS = 200
 NO_TRACE = "No stack traceback available\n"
 HEADER = "Traceback (most recent call last)\n"
 DEPTH_MESSAGE = ("Error: call depth limit reached in a debug build (2000 function calls). "
@@ -93,6 +97,56 @@ def release_cases(frames):
     yield ["crash_release", "overflow"], ["options", "overflowStack"], True, segv
 
 
+def thread_cases(frames):
+    """Stops on a worker: the case, the routines its trace shows outermost
+    first (in a build with the frame chain, each at its marked line), and
+    the message. A raise's trace has no header: it is the exception's."""
+    def unhandled(text):
+        return f"Error: unhandled exception: {text}\n"
+    yield "raise", [("raise-call", "work"), ("raise", "raiseIndex")], False, unhandled(
+        "index 5 not in 0 .. 1 [IndexDefect]")
+    yield "throw", [("throw-call", "work"), ("throw", "throwForeign")], False, unhandled(
+        "thrown on a worker [std::runtime_error]")
+    segv = SIGNALS[1][1]
+    yield "null-write", [("null-call", "work"), ("null-write", "writeNull")], True, segv
+    yield "two-faults", [("together-call", "faultTogether"), ("null-write", "writeNull")], True, segv
+    # Without the frame chain a worker has no alternate signal stack.
+    if frames:
+        yield "overflow", [("overflow-call", "work"), (None, "overflowStack")], True, segv
+
+
+def thread_failure(stderr, shown, header, message, frames):
+    """What is wrong with a worker's report, or None."""
+    lines = stderr.splitlines(keepends=True)
+    if header != (lines[:1] == [HEADER]) or lines[-1:] != [message]:
+        return "not a trace followed by the message"
+    trace = [text for text in lines[1 if header else 0:-1] if "calls omitted" not in text]
+    names = [golden.routine_of(text.encode()).decode().rstrip("\n") for text in trace]
+    expected = ["(anonymous namespace)::" + routine for _, routine in shown]
+    if frames:
+        located = [f"{THREADS}({thread_line[marker]})" for marker, _ in shown if marker]
+        if [text.split(" ", 1)[0] for text in trace[:len(located)]] != located:
+            return f"lines {trace[:len(located)]} are not at {located}"
+        names = names[:1] + names[-1:] if len(names) > len(expected) else names
+        return None if names == expected else f"routines {names}, not {expected}"
+    # Inlining may fold the inner routines into the entry.
+    return None if names and names[0] == expected[0] else f"outermost of {names} not {expected[0]}"
+
+
+def thread_failures(build_dir, frames):
+    failed = 0
+    for case, shown, header, message in thread_cases(frames):
+        runs = TWO_FAULT_RUNS if case == "two-faults" else 1
+        for _ in range(runs):
+            stdout, stderr, status = run(build_dir, ["threads", case])
+            problem = thread_failure(stderr, shown, header, message, frames)
+            if problem or status != 1 or stdout:
+                failed += 1
+                print(f"threads {case}: {problem or 'status or output'}; status {status}\n{stderr}")
+                break
+    return failed
+
+
 def release_failure(stderr, required, omits, message):
     lines = stderr.splitlines(keepends=True)
     if len(lines) < 3 or lines[0] != HEADER or lines[-1] != message:
@@ -109,8 +163,9 @@ def release_failure(stderr, required, omits, message):
 def main():
     build_dir = pathlib.Path(sys.argv[1])
     frames = "--frames" in sys.argv[2:]
-    global at_line
+    global at_line, thread_line
     at_line = {name: number for name, (_, number) in golden.markers([FATAL]).items()}
+    thread_line = {name: number for name, (_, number) in golden.markers([THREADS]).items()}
     failed = 0
     for args, stderr, status, stdout in cases(frames):
         actual = run(build_dir, args)
@@ -124,6 +179,7 @@ def main():
         if problem or status != 1 or stdout:
             failed += 1
             print(f"{' '.join(args)}: {problem or 'status or output'}; status {status}\n{stderr}")
+    failed += thread_failures(build_dir, frames)
     return 1 if failed else 0
 
 

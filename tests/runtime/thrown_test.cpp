@@ -1,4 +1,4 @@
-#include "runtime/thrown.hpp"
+#include "runtime/internal/capture/thrown.hpp"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -8,23 +8,39 @@
 #include <string>
 #include <vector>
 
-#include "runtime/symbolizer.hpp"
+#include "runtime/escape_probe.hpp"
+#include "runtime/internal/naming/symbolizer.hpp"
 
 namespace {
 
 using runtime::detail::keptTraceCount;
 using runtime::detail::thrownTrace;
 
-[[noreturn]] void throwForeign() {
+[[noreturn, gnu::noinline]] void throwForeign() {
   throw std::runtime_error("foreign");
 }
 
-std::exception_ptr caughtForeign() {
+/// What `body` throws, caught as the harness's guards catch: with the
+/// escape probe first, so that what they receive carries its trace.
+template <class Body>
+std::exception_ptr caughtByGuard(Body&& body) {
   try {
-    throwForeign();
+    body();
+  } catch (const runtime::detail::EscapeProbe&) {
   } catch (...) {
     return std::current_exception();
   }
+  return nullptr;
+}
+
+std::exception_ptr caughtForeign() {
+  return caughtByGuard(throwForeign);
+}
+
+/// The routine of the innermost frame of `raw`.
+std::string innermostRoutine(const std::vector<std::uintptr_t>& raw) {
+  const auto entries = runtime::detail::traceEntries(raw);
+  return entries.empty() ? std::string() : entries.back().procname;
 }
 
 // Throws and catches inside its destructor, while an exception unwinds it.
@@ -45,32 +61,59 @@ TEST(ThrowHook, ForeignObjectsKeepOneTraceThroughRethrows) {
   const std::exception_ptr first = caughtForeign();
   const auto trace = thrownTrace(first);
   EXPECT_FALSE(trace.empty());
-  std::exception_ptr again;
-  try {
+  EXPECT_EQ(innermostRoutine(trace), "(anonymous namespace)::throwForeign");
+  const std::exception_ptr again = caughtByGuard([&] {
     try {
       std::rethrow_exception(first);
     } catch (...) {
       throw;
     }
-  } catch (...) {
-    again = std::current_exception();
-  }
+  });
   EXPECT_EQ(again, first);
   EXPECT_EQ(thrownTrace(again), trace);
 }
 
-TEST(ThrowHook, NestedExceptionsHaveTracesOfTheirOwn) {
+// A throw that a handler other than a guard receives takes no trace: it
+// costs what C++ charges. One that escapes to a guard after that handler
+// rethrew it shows where it was rethrown.
+TEST(ThrowHook, OnlyThrowsThatReachAGuardTakeTraces) {
+  std::exception_ptr caught;
   try {
+    throwForeign();
+  } catch (...) {
+    caught = std::current_exception();
+  }
+  EXPECT_TRUE(thrownTrace(caught).empty());
+  const std::exception_ptr rethrown = caughtByGuard([&] {
     try {
       throwForeign();
     } catch (...) {
+      throw;
+    }
+  });
+  EXPECT_FALSE(thrownTrace(rethrown).empty());
+}
+
+TEST(ThrowHook, NestedExceptionsHaveTracesOfTheirOwn) {
+  std::exception_ptr inner;
+  const std::exception_ptr outer = caughtByGuard([&] {
+    inner = caughtForeign();
+    try {
+      std::rethrow_exception(inner);
+    } catch (...) {
       std::throw_with_nested(std::logic_error("outer"));
     }
-  } catch (const std::logic_error& outer) {
-    const auto& nested = dynamic_cast<const std::nested_exception&>(outer);
-    EXPECT_FALSE(thrownTrace(std::current_exception()).empty());
-    EXPECT_FALSE(thrownTrace(nested.nested_ptr()).empty());
+  });
+  ASSERT_TRUE(outer);
+  try {
+    std::rethrow_exception(outer);
+  } catch (const std::logic_error& e) {
+    const auto& nested = dynamic_cast<const std::nested_exception&>(e);
+    EXPECT_EQ(nested.nested_ptr(), inner);
   }
+  EXPECT_FALSE(thrownTrace(outer).empty());
+  EXPECT_FALSE(thrownTrace(inner).empty());
+  EXPECT_NE(thrownTrace(outer), thrownTrace(inner));
 }
 
 // Every trace kept for a thrown object goes with it: caught and dropped,
@@ -111,12 +154,8 @@ TEST(ThrowHook, TracesGoWithTheirObjects) {
 // `at`) shows its offset in its module, which addr2line takes, not an
 // address that changes from run to run.
 TEST(ThrowHook, UnnamedRoutinesShowTheirOffsetInTheirModule) {
-  std::exception_ptr caught;
-  try {
-    (void)std::vector<int>().at(1);
-  } catch (const std::out_of_range&) {
-    caught = std::current_exception();
-  }
+  const std::exception_ptr caught = caughtByGuard([] { (void)std::vector<int>().at(1); });
+  ASSERT_FALSE(thrownTrace(caught).empty());
   for (const runtime::TraceEntry& entry : runtime::detail::traceEntries(thrownTrace(caught))) {
     if (!entry.procname.starts_with("0x")) continue;
     const auto value = static_cast<std::uintptr_t>(std::stoull(entry.procname, nullptr, 16));

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "runtime/exceptions.hpp"
-#include "runtime/fixed_text.hpp"
-#include "runtime/names.hpp"
+#include "runtime/internal/fixed_text.hpp"
+#include "runtime/internal/naming/demangle.hpp"
 
 namespace {
 

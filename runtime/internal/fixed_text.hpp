@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace runtime {
@@ -46,5 +47,16 @@ class FixedText {
   std::size_t capacity_;
   std::size_t size_ = 0;
 };
+
+/// Appends `value` in lower-case hexadecimal digits, without a prefix.
+inline void appendHex(FixedText& text, std::uint64_t value) noexcept {
+  char digits[2 * sizeof value];
+  std::size_t at = sizeof digits;
+  do {
+    digits[--at] = "0123456789abcdef"[value & 0xf];
+    value >>= 4;
+  } while (value != 0);
+  text.append(std::string_view(digits + at, sizeof digits - at));
+}
 
 }  // namespace runtime

@@ -8,8 +8,8 @@
 
 #include <string_view>
 
-#include "runtime/capture.hpp"
-#include "runtime/fixed_text.hpp"
+#include "runtime/internal/capture/capture.hpp"
+#include "runtime/internal/fixed_text.hpp"
 
 namespace runtime::detail {
 

@@ -1,8 +1,9 @@
-#include "runtime/fatal.hpp"
+#include "runtime/internal/signals/fatal.hpp"
 
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -11,10 +12,13 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/capture.hpp"
 #include "runtime/exceptions.hpp"
-#include "runtime/fixed_text.hpp"
-#include "runtime/namer.hpp"
+#include "runtime/internal/capture/capture.hpp"
+#include "runtime/internal/capture/thrown.hpp"
+#include "runtime/internal/fixed_text.hpp"
+#include "runtime/internal/platform.hpp"
+#include "runtime/internal/signals/namer.hpp"
+#include "runtime/internal/signals/threads.hpp"
 #include "runtime/trace.hpp"
 
 namespace runtime {
@@ -32,15 +36,14 @@ constexpr std::string_view depthLimitMessage =
 
 constexpr std::array handledSignals{SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGPIPE};
 
-// Large enough for the unwinder and the start of the namer.
-alignas(16) char alternateStack[256 * 1024];
 // 128 trace lines of long names and paths, and the message.
 char reportBuffer[256 * 1024];
 // Room kept at the end of the report for the message.
 constexpr std::size_t messageRoom = 512;
 std::uintptr_t rawBuffer[detail::rawTraceCapacity];
-// Set by the first fatal report; any later one ends the process at once.
-volatile std::sig_atomic_t stopping = 0;
+// The thread that makes the one fatal report, claimed by its first stop.
+std::atomic<pid_t> reporter{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "claimed in signal handlers");
 // What the first report stops for: a signal's number, or depthLimitStop;
 // and whether that report is written. A fault while it is being made (a
 // stack too damaged to walk) still writes its message.
@@ -52,14 +55,7 @@ volatile std::sig_atomic_t outOfMemoryBefore = 0;
 /// Writes what standard output holds in its buffer, bypassing its lock,
 /// which the interrupted code may hold. The process ends right after.
 void writeBufferedOutput() noexcept {
-#if defined(__GLIBC__)
-  const FILE* out = stdout;
-  if (out->_IO_write_base != nullptr && out->_IO_write_ptr > out->_IO_write_base) {
-    detail::writeAll(
-        STDOUT_FILENO,
-        {out->_IO_write_base, static_cast<std::size_t>(out->_IO_write_ptr - out->_IO_write_base)});
-  }
-#endif
+  detail::writeAll(STDOUT_FILENO, detail::platform::pendingOutput(stdout));
 }
 
 /// The current call trace in a signal handler, in the static report buffer:
@@ -115,6 +111,17 @@ std::string_view signalMessage(int signal) noexcept {
   _exit(1);
 }
 
+/// Makes the calling thread the one that reports. A second stop on it (a
+/// fault while it reports) ends the process; one on any other thread waits
+/// for the report, which ends the process.
+void claimReport() noexcept {
+  const pid_t self = gettid();
+  pid_t none = 0;
+  if (reporter.compare_exchange_strong(none, self)) return;
+  if (none == self) stopAgain();
+  for (;;) pause();
+}
+
 void handleSignal(int signal) {
   signalHandler(signal);
 }
@@ -131,10 +138,7 @@ __attribute__((constructor(101))) void startEarly() {
 }  // namespace
 
 void registerSignalHandler() noexcept {
-  stack_t stack{};
-  stack.ss_sp = alternateStack;
-  stack.ss_size = sizeof alternateStack;
-  sigaltstack(&stack, nullptr);
+  detail::ensureAlternateStack();
   struct sigaction action {};
   action.sa_handler = handleSignal;
   // A fault inside the handler must reach it again, to end the process with
@@ -147,8 +151,7 @@ void registerSignalHandler() noexcept {
 }
 
 void signalHandler(int signal) noexcept {
-  if (stopping != 0) stopAgain();
-  stopping = 1;
+  claimReport();
   stoppedFor = signal;
   FixedText report = signalTraceReport();
   report.append(signalMessage(signal));
@@ -161,8 +164,7 @@ void signalHandler(int signal) noexcept {
 }
 
 void callDepthLimitReached() noexcept {
-  if (stopping != 0) stopAgain();
-  stopping = 1;
+  claimReport();
   stoppedFor = depthLimitStop;
   FixedText report = currentTraceReport();
   report.append(depthLimitMessage);
@@ -182,7 +184,13 @@ void raiseOutOfMem() noexcept {
 
 void reportTermination() noexcept {
   if (const std::exception_ptr escaped = std::current_exception()) {
-    reportUnhandledError(exceptionRecord(escaped));
+    Exception record = exceptionRecord(escaped);
+    // No handler at all: the stack of the throw is still there.
+    try {
+      detail::takeTerminatingTrace(record);
+    } catch (...) {  // no memory for it: the current trace is shown
+    }
+    reportUnhandledError(record);
     std::exit(1);
   }
   std::abort();

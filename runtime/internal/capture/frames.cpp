@@ -1,9 +1,11 @@
-#include "runtime/frames.hpp"
+#include "runtime/internal/capture/frames.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "runtime/fatal.hpp"
+#include "runtime/internal/platform.hpp"
+#include "runtime/internal/signals/fatal.hpp"
+#include "runtime/internal/signals/threads.hpp"
 
 namespace runtime {
 
@@ -20,14 +22,17 @@ struct Chain {
 };
 thread_local Chain chain;
 
-/// Entering past the chain's end, or into its last slot.
-__attribute__((noinline, cold)) void enterAtLimit(const void* routine,
-                                                  std::uintptr_t stack) noexcept {
+/// Entering the outermost routine of a thread, past the chain's end, or
+/// into its last slot. The outermost one gives its thread an alternate
+/// signal stack, so that the thread's stack overflow reports too.
+__attribute__((noinline, cold)) void enterRarely(const void* routine,
+                                                 std::uintptr_t record) noexcept {
+  if (chain.depth == 0) detail::ensureAlternateStack();
   if (chain.depth >= chain.frames.size()) {
     ++chain.depth;
     return;
   }
-  chain.frames[chain.depth++] = {routine, stack};
+  chain.frames[chain.depth++] = {routine, record};
   if (chain.depth == chain.frames.size()) callDepthLimitReached();
 }
 }  // namespace
@@ -40,9 +45,9 @@ const Frame& frameAt(std::size_t i) noexcept {
   return chain.frames[i];
 }
 
-void dropFramesBelow(std::uintptr_t stack) noexcept {
+void dropFramesBelow(std::uintptr_t record) noexcept {
   if (chain.depth > chain.frames.size()) return;
-  while (chain.depth > 0 && chain.frames[chain.depth - 1].stack < stack) --chain.depth;
+  while (chain.depth > 0 && chain.frames[chain.depth - 1].record < record) --chain.depth;
 }
 
 }  // namespace runtime
@@ -61,16 +66,18 @@ extern "C" {
 __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* routine,
                                                                       void* /*callSite*/) {
   using runtime::chain;
-  const std::uintptr_t stack = RUNTIME_CALLER_STACK();
-  const std::size_t depth = chain.depth;
-  if (depth + 1 >= chain.frames.size()) [[unlikely]] {
-    runtime::enterAtLimit(routine, stack);
+  const std::uintptr_t record = RUNTIME_INCOMING_RECORD();
+  const std::size_t next = chain.depth + 1;
+  // One comparison for both: depth 0 (next 1) wraps around to the largest
+  // value.
+  if (next - 2 >= chain.frames.size() - 2) [[unlikely]] {
+    runtime::enterRarely(routine, record);
     return;
   }
-  runtime::Frame& frame = chain.frames[depth];
+  runtime::Frame& frame = chain.frames[next - 1];
   frame.routine = routine;
-  frame.stack = stack;
-  chain.depth = depth + 1;
+  frame.record = record;
+  chain.depth = next;
 }
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls

@@ -1,23 +1,16 @@
-#include "runtime/symbolizer.hpp"
-
-#include <cxxabi.h>
-#include <dlfcn.h>
-#include <link.h>
+#include "runtime/internal/naming/symbolizer.hpp"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <string_view>
 
 #include "runtime/cmdline.hpp"
-#include "runtime/fixed_text.hpp"
-#include "runtime/names.hpp"
-
-#if defined(OPTIONS_HAVE_BACKTRACE)
-#include <backtrace.h>
-#endif
+#include "runtime/internal/naming/backend.hpp"
+#include "runtime/internal/naming/demangle.hpp"
+#include "runtime/internal/naming/hidden.hpp"
 
 namespace runtime::detail {
 
@@ -37,43 +30,15 @@ std::string_view mainName() {
   return programName.empty() ? std::string_view("main") : std::string_view(programName);
 }
 
-bool startsWithAny(std::string_view name, std::initializer_list<std::string_view> prefixes) {
-  return std::any_of(prefixes.begin(), prefixes.end(),
-                     [&](std::string_view prefix) { return name.starts_with(prefix); });
+std::string readableName(std::string_view symbol) {
+  return runtime::readableName(symbol, mainName());
 }
 
-/// The runtime's and the harness's routines: never shown, as their files
-/// are not instrumented where the compiler can leave them out.
-bool isPlumbing(std::string_view name) {
-  return startsWithAny(name, {"runtime::", "unittest::", "__cxa_throw", "__cyg_profile_func"});
-}
-
-bool isStandardLibrary(std::string_view name) {
-  return startsWithAny(name, {"std::", "__gnu_cxx::", "__cxxabiv1::"});
-}
-
-/// The name a trace shows for a symbol, mangled or not.
-std::string readableName(const char* symbol) {
-  if (symbol == nullptr) return {};
-  const std::string_view raw(symbol);
-  if (raw == "main") return std::string(mainName());
-  // A static initialiser, which the demangler would call "global
-  // constructors keyed to" the symbol it is named after.
-  if (raw.starts_with("_GLOBAL__")) return std::string(raw);
-  int status = 0;
-  const std::unique_ptr<char, decltype(&std::free)> demangled(
-      abi::__cxa_demangle(symbol, nullptr, nullptr, &status), &std::free);
-  const std::string_view full = status == 0 && demangled ? std::string_view(demangled.get()) : raw;
-  std::string buffer(3 * full.size() + 16, '\0');  // "$_0" reads "{lambda}"
-  FixedText name(buffer.data(), buffer.size());
-  writeRoutineName(name, full);
-  return std::string(name.view());
-}
-
-std::string withoutDotSlash(const char* file) {
-  std::string_view name(file);
-  if (name.starts_with("./")) name.remove_prefix(2);
-  return std::string(name);
+/// The file name a trace shows for a source file, as the debug information
+/// names it.
+std::string traceFileName(std::string_view file) {
+  if (file.starts_with("./")) file.remove_prefix(2);
+  return std::string(file);
 }
 
 /// The file name of the module that holds `address`, and its symbol there.
@@ -84,33 +49,22 @@ struct ModuleSymbol {
   std::uintptr_t bias = 0;  ///< the module's load bias: address - bias is its offset
 };
 
-bool isSystemLibrary(std::string_view path) {
-  return startsWithAny(path, {"/lib/", "/lib64/", "/usr/lib/", "/usr/lib64/"}) ||
-         (!path.empty() && path.find('/') == std::string_view::npos);
-}
-
-ModuleSymbol moduleSymbol(std::uintptr_t address) {
-  Dl_info info{};
-  ElfW(Sym)* symbol = nullptr;
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): a code address of the program
-  if (dladdr1(reinterpret_cast<void*>(address), &info, reinterpret_cast<void**>(&symbol),
-              RTLD_DL_SYMENT) == 0) {
-    return {};
-  }
-  std::string_view path = info.dli_fname != nullptr ? info.dli_fname : "";
-  const bool system = isSystemLibrary(path);
+std::string_view baseName(std::string_view path) {
   if (const std::size_t slash = path.rfind('/'); slash != std::string_view::npos) {
     path.remove_prefix(slash + 1);
   }
+  return path;
+}
+
+ModuleSymbol moduleSymbol(std::uintptr_t address) {
+  naming::Module module;
+  if (!naming::moduleAt(address, module)) return {};
+  naming::Symbol symbol;
   // The nearest symbol below is the routine only when it reaches the address.
-  const auto start = reinterpret_cast<std::uintptr_t>(info.dli_saddr);
-  const bool holds = symbol != nullptr && address >= start && address < start + symbol->st_size;
-  link_map* module = nullptr;
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): as above
-  dladdr1(reinterpret_cast<void*>(address), &info, reinterpret_cast<void**>(&module),
-          RTLD_DL_LINKMAP);
-  return {std::string(path), holds ? readableName(info.dli_sname) : std::string(), system,
-          module != nullptr ? module->l_addr : 0};
+  const bool holds = naming::symbolAt(address, symbol) && address >= symbol.start &&
+                     address < symbol.start + symbol.size;
+  return {std::string(baseName(module.path)), holds ? readableName(symbol.name) : std::string(),
+          module.system, module.bias};
 }
 
 std::string hexAddress(std::uintptr_t address) {
@@ -143,72 +97,29 @@ struct Place {
   std::int64_t line = 0;
 };
 
-#if defined(OPTIONS_HAVE_BACKTRACE)
-
-void ignoreError(void* /*data*/, const char* /*message*/, int /*error*/) {}
-
-backtrace_state* symbols() {
-  // Created at the first trace that is shown, never at start-up.
-  static backtrace_state* const state = backtrace_create_state(nullptr, 1, ignoreError, nullptr);
-  return state;
-}
-
 Range routineRange(std::uintptr_t routine) {
-  Range range;
-  if (symbols() == nullptr) return range;
-  backtrace_syminfo(
-      symbols(), routine,
-      [](void* data, std::uintptr_t, const char*, std::uintptr_t start, std::uintptr_t size) {
-        *static_cast<Range*>(data) = {start, start + size};
-      },
-      ignoreError, &range);
-  return range;
+  naming::Symbol symbol;
+  if (!naming::symbolAt(routine, symbol)) return {};
+  return {symbol.start, symbol.start + symbol.size};
 }
 
 std::string symbolName(std::uintptr_t address) {
-  std::string name;
-  if (symbols() != nullptr) {
-    backtrace_syminfo(
-        symbols(), address,
-        [](void* data, std::uintptr_t, const char* symbol, std::uintptr_t, std::uintptr_t) {
-          *static_cast<std::string*>(data) = readableName(symbol);
-        },
-        ignoreError, &name);
+  naming::Symbol symbol;
+  return naming::symbolAt(address, symbol) ? readableName(symbol.name) : std::string();
+}
+
+/// The routines at `address`, innermost first, as a trace names them; each
+/// address's kept, as later traces meet the same ones.
+const std::vector<Place>& placesAt(std::uintptr_t address) {
+  static std::map<std::uintptr_t, std::vector<Place>> named;
+  const auto [at, added] = named.try_emplace(address);
+  if (added) {
+    for (naming::Place& place : naming::placesAt(address)) {
+      at->second.push_back({readableName(place.routine), traceFileName(place.file), place.line});
+    }
   }
-  return name;
+  return at->second;
 }
-
-/// The routines at `address`, innermost first: the inlined ones, then the
-/// one whose code it is.
-std::vector<Place> placesAt(std::uintptr_t address) {
-  std::vector<Place> places;
-  if (symbols() == nullptr) return places;
-  backtrace_pcinfo(
-      symbols(), address,
-      [](void* data, std::uintptr_t, const char* file, int line, const char* function) {
-        if (file == nullptr && function == nullptr) return 0;
-        static_cast<std::vector<Place>*>(data)->push_back(
-            {readableName(function), file != nullptr ? withoutDotSlash(file) : std::string(),
-             line});
-        return 0;
-      },
-      ignoreError, &places);
-  return places;
-}
-
-#else  // no symbolizer: names from the dynamic symbols alone
-
-Range routineRange(std::uintptr_t /*routine*/) {
-  return {};
-}
-std::string symbolName(std::uintptr_t /*address*/) {
-  return {};
-}
-std::vector<Place> placesAt(std::uintptr_t /*address*/) {
-  return {};
-}
-
-#endif
 
 /// The name of the routine that starts at, or holds, `address`, in the
 /// module `inModule` describes.
@@ -225,7 +136,7 @@ std::string routineName(std::uintptr_t address) {
 
 /// The file and line of `address`, in the innermost routine there.
 void readLocation(std::uintptr_t address, TraceEntry& entry) {
-  const std::vector<Place> places = placesAt(address);
+  const std::vector<Place>& places = placesAt(address);
   if (!places.empty() && !places.front().filename.empty()) {
     entry.filename = places.front().filename;
     entry.line = places.front().line;
@@ -303,32 +214,25 @@ class ChainLocator {
 
 /// Whether `address` is in the program's `main`.
 bool inMain(std::uintptr_t address) {
-  std::string symbol;
-#if defined(OPTIONS_HAVE_BACKTRACE)
-  if (symbols() != nullptr) {
-    backtrace_syminfo(
-        symbols(), address,
-        [](void* data, std::uintptr_t, const char* name, std::uintptr_t, std::uintptr_t) {
-          if (name != nullptr) *static_cast<std::string*>(data) = name;
-        },
-        ignoreError, &symbol);
-  }
-#endif
-  return symbol == "main";
+  naming::Symbol symbol;
+  return naming::symbolAt(address, symbol) &&
+         (symbol.name == "main" || symbol.name.starts_with("main."));
 }
 
 NamedTrace nameChain(const RawTraceView& raw) {
   NamedTrace named;
   // Routines run before `main` (static initialisers) or after it are not
-  // active routines of the program: no trace.
-  if (!inMain(raw.routine(0))) return named;
+  // active routines of the program: no trace. A worker's start is its own.
+  if (!raw.worker() && !inMain(raw.routine(0))) return named;
   const ChainLocator locator(raw);
   for (std::size_t i = 0; i < raw.chainCount(); ++i) {
     TraceEntry entry;
     entry.procname = routineName(raw.routine(i));
     // Where the compiler instruments every routine (Clang), the standard
     // library's and the harness's come along; they are not the program's.
-    if (isPlumbing(entry.procname) || isStandardLibrary(entry.procname)) continue;
+    if (naming::isHiddenRoutine(entry.procname) || naming::isStandardLibrary(entry.procname)) {
+      continue;
+    }
     readLocation(locator.positionOf(i), entry);
     named.entries.push_back(std::move(entry));
   }
@@ -342,27 +246,11 @@ struct StackEntry {
   bool system = false;  ///< in a system library
 };
 
-/// The runtime's and the harness's own files, here or installed.
-bool isPlumbingFile(std::string_view file) {
-  for (const std::string_view folder : {"runtime/", "harness/"}) {
-    for (const std::string_view prefix : {"", "options/"}) {
-      if (file.starts_with(std::string(prefix) + std::string(folder))) return true;
-    }
-    for (const std::string_view within : {"/include/", "/options/"}) {
-      if (file.find(std::string(within) + std::string(folder)) != std::string_view::npos)
-        return true;
-    }
-  }
-  return false;
-}
-
 /// The routines at one stack address, innermost first.
 std::vector<StackEntry> entriesAt(std::uintptr_t address) {
   std::vector<StackEntry> entries;
-  for (Place& place : placesAt(address)) {
-    const bool described = !place.filename.empty();
-    entries.push_back(
-        {{std::move(place.procname), place.line, std::move(place.filename)}, described});
+  for (const Place& place : placesAt(address)) {
+    entries.push_back({{place.procname, place.line, place.filename}, !place.filename.empty()});
   }
   if (entries.empty()) entries.push_back({{{}, 0, {}}, false});
   // The routine whose code it is: its symbol names it fully, where debug
@@ -375,34 +263,30 @@ std::vector<StackEntry> entriesAt(std::uintptr_t address) {
   return entries;
 }
 
-/// Routines that run before `main` or after it: static initialisers, the exit.
-bool outsideMain(std::string_view name) {
-  return name == "exit" || startsWithAny(name, {"_GLOBAL__sub_I_", "__static_initialization"});
-}
-
-/// The C library's start of a program, outside `main`.
-bool isProgramStart(const TraceEntry& entry) {
-  return entry.procname == "_start" || entry.procname.starts_with("__libc_start") ||
-         (entry.procname.starts_with("0x") && entry.filename.starts_with("libc."));
-}
-
 /// The machine stack's routines, innermost first, from the raise to `main`
-/// or the program's start; false when they run outside `main`.
+/// or the program's start (on a worker thread, to its entry routine); false
+/// when they run outside `main`.
 class StackReader {
  public:
+  explicit StackReader(bool worker) : worker_(worker) {}
+
   void see(std::uintptr_t address) {
     for (StackEntry& found : entriesAt(address)) {
       if (reachedMain_) return;
       const std::string_view name = found.entry.procname;
-      outside_ = outside_ || outsideMain(name);
+      outside_ = outside_ || naming::isOutsideMain(name);
       // The raise's own routines and the harness's, as a debug build's
       // frame chain leaves them out.
-      if (isPlumbing(name) || (found.described && isPlumbingFile(found.entry.filename))) continue;
+      if (naming::isHiddenRoutine(name) ||
+          (found.described && naming::isHiddenFile(found.entry.filename))) {
+        continue;
+      }
       // The standard library's routines show where it raised, not where it
       // merely passes a call on.
-      const bool standard = isStandardLibrary(name);
+      const bool standard = naming::isStandardLibrary(name);
       if (standard && !atRaise_) continue;
-      atRaise_ = atRaise_ && standard;
+      // The C++ runtime's own routines at the throw may be unnamed.
+      atRaise_ = atRaise_ && (standard || found.system);
       reachedMain_ = name == mainName();
       programSeen_.push_back(!found.system);
       inward_.push_back(std::move(found.entry));
@@ -414,25 +298,52 @@ class StackReader {
   /// The routines, innermost first, with `main` outermost; empty outside it.
   std::vector<TraceEntry> finish() {
     if (outside_) return {};
-    if (!reachedMain_) {
-      // `main` called its last routine in its place (a tail call): it is
-      // active all the same, the outermost routine.
-      while (!inward_.empty() && isProgramStart(inward_.back())) {
+    if (worker_) {
+      // What starts the thread, outward of its entry, is the libraries'.
+      while (!programSeen_.empty() && !programSeen_.back()) {
         inward_.pop_back();
         programSeen_.pop_back();
       }
+      return std::move(inward_);
+    }
+    if (!reachedMain_) {
+      dropProgramStart();
       // Only the C library's routines: a signal before main or after it.
       if (std::find(programSeen_.begin(), programSeen_.end(), true) == programSeen_.end()) {
         return {};
       }
-      inward_.push_back({std::string(mainName()), 0, inward_.back().filename});
+      TraceEntry& outermost = inward_.back();
+      if (outermost.procname.starts_with("0x")) {
+        // Unnamed (a stripped program): the routine the start called is main.
+        outermost.procname = mainName();
+      } else {
+        // `main` called its last routine in its place (a tail call): it is
+        // active all the same, the outermost routine.
+        inward_.push_back({std::string(mainName()), 0, outermost.filename});
+      }
     }
     return std::move(inward_);
   }
 
  private:
+  /// Drops the C library's start of the program and what called it: from
+  /// its named entry outward, and the unnamed routine of its own that it
+  /// calls main from.
+  void dropProgramStart() {
+    auto start = std::find_if(inward_.begin(), inward_.end(), [](const TraceEntry& entry) {
+      return entry.procname.starts_with("__libc_start") || entry.procname == "_start";
+    });
+    if (start != inward_.begin() && start != inward_.end() &&
+        naming::isProgramStart(std::prev(start)->procname, std::prev(start)->filename)) {
+      --start;
+    }
+    programSeen_.resize(static_cast<std::size_t>(start - inward_.begin()));
+    inward_.erase(start, inward_.end());
+  }
+
   std::vector<TraceEntry> inward_;
   std::vector<bool> programSeen_;  ///< per entry: in the program's own modules
+  bool worker_;
   bool atRaise_ = true;
   bool reachedMain_ = false;
   bool outside_ = false;
@@ -441,7 +352,7 @@ class StackReader {
 /// Names the machine stack: from the raise inward of the runtime's own
 /// routines out to the program's top-level body.
 NamedTrace nameStack(const RawTraceView& raw) {
-  StackReader reader;
+  StackReader reader(raw.worker());
   for (const std::uintptr_t address : raw.inner()) reader.see(address);
   const std::size_t innerNamed = reader.size();
   for (const std::uintptr_t address : raw.outer()) reader.see(address);
@@ -485,35 +396,3 @@ std::vector<TraceEntry> traceEntries(const std::vector<std::uintptr_t>& raw) {
 }
 
 }  // namespace runtime::detail
-
-#if defined(OPTIONS_HAVE_BACKTRACE)
-// The symbolizer's own copy of libbacktrace calls this in place of
-// dl_iterate_phdr: it reads the program's own modules and no system
-// library, whose separate debug files a trace never shows and which would
-// cost more to read than the program itself.
-namespace {
-
-struct OwnModules {
-  int (*callback)(dl_phdr_info*, std::size_t, void*);
-  void* data;
-};
-
-/// The program itself (no name) and the libraries that are not the system's;
-/// the vDSO has a name without "/" and counts as the system's.
-bool isOwnModule(const dl_phdr_info& info) {
-  return !runtime::detail::isSystemLibrary(info.dlpi_name != nullptr ? info.dlpi_name : "");
-}
-
-}  // namespace
-
-extern "C" int options_dl_iterate_phdr(int (*callback)(dl_phdr_info*, std::size_t, void*),
-                                       void* data) {
-  OwnModules own{callback, data};
-  return dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t size, void* ownData) {
-        const auto& wanted = *static_cast<OwnModules*>(ownData);
-        return isOwnModule(*info) ? wanted.callback(info, size, wanted.data) : 0;
-      },
-      &own);
-}
-#endif

@@ -1,16 +1,19 @@
-#include "runtime/thrown.hpp"
+#include "runtime/internal/capture/thrown.hpp"
 
 #include <dlfcn.h>
+#include <unwind.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
+#include <span>
 #include <typeinfo>
 
-#include "runtime/capture.hpp"
 #include "runtime/exceptions.hpp"
-#include "runtime/frames.hpp"
+#include "runtime/internal/capture/capture.hpp"
+#include "runtime/internal/capture/frames.hpp"
+#include "runtime/internal/platform.hpp"
 
 namespace runtime::detail {
 
@@ -51,19 +54,43 @@ void forget(void* object) {
   if (destroy != nullptr) destroy(object);
 }
 
-/// Takes the trace of a throw; returns the destructor to throw with.
-Destroy keepTrace(void* object, const std::type_info& type, Destroy destroy) {
+/// The routines of the C++ runtime that a throw passes through, by their
+/// first addresses: those a trace of the throw leaves out.
+std::span<const std::uintptr_t> throwRoutines();
+
+/// Takes the trace of `object` now, if it has none: a thrown object of
+/// ours in itself, another in its entry; `keptLock` must not be held.
+void takeTraceOnce(void* object, const std::type_info& type) {
   void* ours = object;
   if (typeid(Exception).__do_catch(&type, &ours, 1)) {
     auto& e = *static_cast<Exception*>(ours);
-    if (e.trace.empty() && e.rawTrace.empty()) captureRawTrace(e.rawTrace);
-    return destroy;
+    if (e.trace.empty() && e.rawTrace.empty()) captureThrowTrace(e.rawTrace, throwRoutines());
+    return;
   }
-  Kept entry{object, destroy, {}};
-  captureRawTrace(entry.raw);
+  {
+    const std::lock_guard<std::mutex> hold(keptLock);
+    const auto it = findKept(object);
+    if (it == kept.end() || !it->raw.empty()) return;
+  }
+  std::vector<std::uintptr_t> raw;
+  captureThrowTrace(raw, throwRoutines());
   const std::lock_guard<std::mutex> hold(keptLock);
-  kept.push_back(std::move(entry));
-  return forget;
+  const auto it = findKept(object);
+  if (it != kept.end() && it->raw.empty()) it->raw = std::move(raw);
+}
+
+/// Notes a throw; returns the destructor to throw with. Where the escape
+/// probe works, a trace is taken only when a guard is to receive the
+/// object; elsewhere at once.
+Destroy noteThrow(void* object, const std::type_info& type, Destroy destroy) {
+  void* ours = object;
+  const bool isOurs = typeid(Exception).__do_catch(&type, &ours, 1);
+  if (!isOurs) {
+    const std::lock_guard<std::mutex> hold(keptLock);
+    kept.push_back({object, destroy, {}});
+  }
+  if (!platform::matchesThroughDoCatch) takeTraceOnce(object, type);
+  return isOurs ? destroy : forget;
 }
 
 using BeginCatch = void* (*)(void*);
@@ -73,20 +100,26 @@ Throw nextThrow() {
   return next;
 }
 
-/// The object that an exception_ptr holds: its one word (libstdc++'s and
-/// libc++'s layout).
-const void* objectOf(const std::exception_ptr& caught) {
-  static_assert(sizeof(std::exception_ptr) == sizeof(void*));
-  const void* object = nullptr;
-  // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation): its one word is read, not copied
-  std::memcpy(&object, &caught, sizeof object);
-  return object;
-}
-
 }  // namespace
 
+void takeEscapingTrace(void* object, const std::type_info& type) noexcept {
+  if (inHook) return;
+  inHook = true;
+  try {
+    takeTraceOnce(object, type);
+  } catch (...) {  // no memory for the trace: the object goes without
+  }
+  inHook = false;
+}
+
+void takeTerminatingTrace(Exception& record) {
+  if (record.trace.empty() && record.rawTrace.empty()) {
+    captureThrowTrace(record.rawTrace, throwRoutines());
+  }
+}
+
 std::vector<std::uintptr_t> thrownTrace(const std::exception_ptr& caught) {
-  const void* object = objectOf(caught);
+  const void* object = platform::objectOf(caught);
   const std::lock_guard<std::mutex> hold(keptLock);
   const auto it = findKept(object);
   return it != kept.end() ? it->raw : std::vector<std::uintptr_t>{};
@@ -123,7 +156,7 @@ extern "C" [[noreturn, gnu::weak]] void __cxa_throw(void* object, void* type,
   if (!inHook) {
     inHook = true;
     try {
-      destroy = keepTrace(object, *static_cast<const std::type_info*>(type), destroy);
+      destroy = noteThrow(object, *static_cast<const std::type_info*>(type), destroy);
     } catch (...) {  // no memory for the trace: the throw goes on without
     }
     inHook = false;
@@ -132,13 +165,41 @@ extern "C" [[noreturn, gnu::weak]] void __cxa_throw(void* object, void* type,
   __builtin_unreachable();
 }
 
+namespace runtime::detail {
+
+namespace {
+std::span<const std::uintptr_t> throwRoutines() {
+  static const auto routines = [] {
+    constexpr std::array names{"__cxa_rethrow",
+                               "_Unwind_RaiseException",
+                               "_Unwind_Resume_or_Rethrow",
+                               "_ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE",
+                               "__cxa_call_terminate",
+                               "_ZSt9terminatev"};
+    std::array<std::uintptr_t, names.size() + 2> found{};
+    found[0] = reinterpret_cast<std::uintptr_t>(&__cxa_throw);
+    found[1] = reinterpret_cast<std::uintptr_t>(nextThrow());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      found[i + 2] = reinterpret_cast<std::uintptr_t>(dlsym(RTLD_DEFAULT, names[i]));
+    }
+    return found;
+  }();
+  return routines;
+}
+}  // namespace
+
+}  // namespace runtime::detail
+
 // The C++ runtime's start of a handler, wrapped: the routines that the
 // exception left are no longer active. Called from the handler's routine,
-// so this frame stands where the entry hook's frame stood for it.
+// whose frame record its frame in the chain holds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wframe-address"
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 extern "C" [[gnu::weak]] void* __cxa_begin_catch(void* exception) noexcept {
   static const auto next =
       reinterpret_cast<runtime::detail::BeginCatch>(dlsym(RTLD_NEXT, "__cxa_begin_catch"));
-  runtime::dropFramesBelow(RUNTIME_CALLER_STACK());
+  runtime::dropFramesBelow(RUNTIME_CALLER_RECORD());
   return next(exception);
 }
+#pragma GCC diagnostic pop

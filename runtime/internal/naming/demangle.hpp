@@ -1,9 +1,10 @@
 // The routine names that call traces show.
 #pragma once
 
+#include <string>
 #include <string_view>
 
-#include "runtime/fixed_text.hpp"
+#include "runtime/internal/fixed_text.hpp"
 
 namespace runtime {
 
@@ -12,5 +13,9 @@ namespace runtime {
 /// as "{lambda}" after its enclosing function, and no ABI tags or clone suffixes. "int
 /// ns::f<int>(int)" reads "ns::f<int>". Allocates nothing.
 void writeRoutineName(FixedText& out, std::string_view demangled) noexcept;
+
+/// The name a trace shows for a symbol, mangled or not; `main` shows as
+/// `mainName`.
+[[nodiscard]] std::string readableName(std::string_view symbol, std::string_view mainName);
 
 }  // namespace runtime

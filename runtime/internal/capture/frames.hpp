@@ -23,8 +23,8 @@ static_assert(callDepthLimit >= 128, "a trace shows up to 128 frames; the limit 
 
 /// One active routine.
 struct Frame {
-  const void* routine;   ///< its entry address
-  std::uintptr_t stack;  ///< where it stands on the stack (RUNTIME_CALLER_STACK)
+  const void* routine;    ///< its entry address
+  std::uintptr_t record;  ///< its frame record (RUNTIME_CALLER_RECORD), where it stands
 };
 
 /// The number of active frames.
@@ -33,23 +33,9 @@ struct Frame {
 /// Active frame `i`, 0 being the outermost; `i` < `frameCount()`.
 [[nodiscard]] const Frame& frameAt(std::size_t i) noexcept;
 
-/// Drops the frames that stand below `stack` on the machine stack: routines
-/// that an exception left, when a handler whose routine stands at `stack`
-/// receives it. Clang calls no exit hook while an exception unwinds.
-void dropFramesBelow(std::uintptr_t stack) noexcept;
+/// Drops the frames that stand below `record` on the machine stack: routines
+/// that an exception left, when a handler whose routine's frame record is
+/// `record` receives it. Clang calls no exit hook while an exception unwinds.
+void dropFramesBelow(std::uintptr_t record) noexcept;
 
 }  // namespace runtime
-
-/// Where the caller of the routine that evaluates it stands on the stack:
-/// the same for the entry hook and for any other hook called from one
-/// routine. (GCC's call frame address costs no frame of its own.)
-/// RUNTIME_RETURN_SLOT(stack): where, for a routine that stands at `stack`,
-/// the return address of the call it is making lies (x86-64: the call
-/// pushes it just below the caller's stack pointer).
-#if defined(__clang__)
-#define RUNTIME_CALLER_STACK() reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))
-#define RUNTIME_RETURN_SLOT(stack) ((stack) + 8)
-#else
-#define RUNTIME_CALLER_STACK() reinterpret_cast<std::uintptr_t>(__builtin_dwarf_cfa())
-#define RUNTIME_RETURN_SLOT(stack) ((stack)-8)
-#endif

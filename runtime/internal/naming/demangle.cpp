@@ -1,7 +1,11 @@
-#include "runtime/names.hpp"
+#include "runtime/internal/naming/demangle.hpp"
+
+#include <cxxabi.h>
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
+#include <memory>
 
 namespace runtime {
 
@@ -174,6 +178,25 @@ class NameReader {
 void writeRoutineName(FixedText& out, std::string_view demangled) noexcept {
   out.clear();
   NameReader(demangled, out).read();
+}
+
+std::string readableName(std::string_view symbol, std::string_view mainName) {
+  if (symbol.empty()) return {};
+  // `main`'s code that the compiler moved apart (main.cold) is main's.
+  if (symbol == "main" || symbol.starts_with("main.")) return std::string(mainName);
+  // A static initialiser, which the demangler would call "global
+  // constructors keyed to" the symbol it is named after.
+  if (symbol.starts_with("_GLOBAL__")) return std::string(symbol);
+  const std::string terminated(symbol);
+  int status = 0;
+  const std::unique_ptr<char, decltype(&std::free)> demangled(
+      abi::__cxa_demangle(terminated.c_str(), nullptr, nullptr, &status), &std::free);
+  const std::string_view full =
+      status == 0 && demangled ? std::string_view(demangled.get()) : symbol;
+  std::string buffer(3 * full.size() + 16, '\0');  // "$_0" reads "{lambda}"
+  FixedText name(buffer.data(), buffer.size());
+  writeRoutineName(name, full);
+  return std::string(name.view());
 }
 
 }  // namespace runtime

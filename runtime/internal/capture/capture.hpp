@@ -4,7 +4,7 @@
 // a copy of the frame chain and a walk of the machine stack.
 //
 // A raw trace is a flat array of words:
-//   chain count, inner count, outer count, stack total,
+//   chain count, inner count, outer count, stack total, flags,
 //   (routine, position) per frame of the chain, outermost first,
 //   the inner stack addresses, innermost first,
 //   the outer stack addresses, innermost first.
@@ -23,14 +23,17 @@
 #include <span>
 #include <vector>
 
-#include "runtime/frames.hpp"
+#include "runtime/internal/capture/frames.hpp"
 
 namespace runtime::detail {
 
 /// The stack addresses that a capture into a fixed buffer keeps.
 inline constexpr std::size_t rawInnerCapacity = 1024;
 inline constexpr std::size_t rawOuterCapacity = 256;
-inline constexpr std::size_t rawHeaderWords = 4;
+inline constexpr std::size_t rawHeaderWords = 5;
+/// The flag of a trace taken on a worker thread, whose outermost routine is
+/// its entry, not `main`.
+inline constexpr std::uintptr_t rawWorkerFlag = 1;
 /// The words a capture into a fixed buffer needs at most.
 inline constexpr std::size_t rawTraceCapacity =
     rawHeaderWords + 2 * (callDepthLimit + 1) + rawInnerCapacity + rawOuterCapacity;
@@ -60,6 +63,9 @@ class RawTraceView {
   }
   /// Every frame of the stack, kept or not.
   [[nodiscard]] std::size_t total() const noexcept { return words_[3]; }
+  [[nodiscard]] std::uintptr_t flags() const noexcept { return words_[4]; }
+  /// Taken on a worker thread: it ends at the thread's entry routine.
+  [[nodiscard]] bool worker() const noexcept { return (flags() & rawWorkerFlag) != 0; }
 
  private:
   std::span<const std::uintptr_t> words_;
@@ -74,6 +80,13 @@ std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept;
 /// Captures the current trace into `out`: the frame chain with the
 /// positions of its frames where it has any, else the whole stack.
 void captureRawTrace(std::vector<std::uintptr_t>& out);
+
+/// Captures the trace of a throw in progress into `out`, as the above does,
+/// but without the frames of the throw itself: those inward of the
+/// outermost of the innermost frames whose routines start at one of
+/// `throwRoutines` (the C++ runtime's throw, rethrow, terminate, ...).
+void captureThrowTrace(std::vector<std::uintptr_t>& out,
+                       std::span<const std::uintptr_t> throwRoutines);
 
 /// Runs the unwinder's one-time set-up, which is not safe in a signal handler.
 void warmUpUnwinder() noexcept;

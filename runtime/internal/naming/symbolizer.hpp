@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/capture.hpp"
 #include "runtime/exceptions.hpp"
+#include "runtime/internal/capture/capture.hpp"
 #include "runtime/trace.hpp"
 
 namespace runtime::detail {

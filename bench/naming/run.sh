@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The naming benchmark: a program with about 100 MB of DWARF (generated),
+# built as RelWithDebInfo; the first trace named and a later one of the
+# same frames, in instructions (callgrind, inside getStackTrace only) and
+# memory (resident and allocated).
+#
+#   bash bench/naming/run.sh [build folder] [units]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+out="${1:-$here/../../build-bench/naming}"
+units="${2:-220}"
+cmake -S "$here" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAMING_UNITS="$units" \
+  >"$out.configure.log" 2>&1 || { cat "$out.configure.log" >&2; exit 1; }
+cmake --build "$out" --target naming >/dev/null
+dwarf=$(size -A "$out/naming" | awk '/^\.debug/ {sum += $2} END {printf "%.0f", sum / 1e6}')
+
+# Instructions inside getStackTrace, summed over the first `1` or `2` traces.
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null --collect-atstart=no \
+    --toggle-collect='runtime::getStackTrace*' "$out/naming" "$1" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
+}
+one=$(instructions 1)
+two=$(instructions 2)
+read -r first_rss first_heap _ later_rss later_heap _ < <("$out/naming" 2 | tr "\n" " ") || true
+echo "DWARF: $dwarf MB"
+echo "first trace: $one instructions, resident +${first_rss} KiB, heap +${first_heap} KiB"
+echo "later trace: $((two - one)) instructions, resident +${later_rss} KiB, heap +${later_heap} KiB"

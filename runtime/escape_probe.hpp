@@ -1,0 +1,20 @@
+// The handler that lets a guard's exceptions carry the traces of their
+// throws, while a throw caught anywhere else pays nothing for one. Light:
+// it includes nothing, for the harness's lightest header.
+#pragma once
+
+namespace runtime::detail {
+
+/// The first handler of a guard that shows the traces of the exceptions it
+/// receives: `catch (const runtime::detail::EscapeProbe&) {}`. Nothing is
+/// of this type; the search for a handler, which meets it while the stack
+/// of the throw is still intact, takes there the trace of a thrown object
+/// that has none yet. A throw that a handler further in receives pays
+/// nothing for a trace.
+struct EscapeProbe {
+  EscapeProbe() = delete;
+  // Declared, never defined: the runtime gives the type its information.
+  virtual void neverDefined();
+};
+
+}  // namespace runtime::detail

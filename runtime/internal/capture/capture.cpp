@@ -1,0 +1,235 @@
+#include "runtime/internal/capture/capture.hpp"
+
+#include <unwind.h>
+
+#include <algorithm>
+
+#include "runtime/internal/platform.hpp"
+#include "runtime/internal/signals/threads.hpp"
+
+namespace runtime::detail {
+
+namespace {
+
+/// Frames beyond this are not walked: a stack that deep is corrupt.
+constexpr std::size_t walkLimit = std::size_t{1} << 22;
+
+/// Where the unwinder's frames go: into fixed inner and outer parts, or all
+/// of them into a vector.
+class StackSink {
+ public:
+  virtual void keep(std::uintptr_t address) = 0;
+  /// Forgets the frames kept so far.
+  virtual void restart() = 0;
+
+ protected:
+  ~StackSink() = default;
+};
+
+struct Walk {
+  StackSink& sink;
+  bool fromSignal = false;
+  /// The routines whose frames, and those inward of them, are left out.
+  std::span<const std::uintptr_t> cut;
+  enum class Cut : unsigned char { looking, inside, past } cutState = Cut::looking;
+  std::size_t total = 0;
+
+  void restart() {
+    sink.restart();
+    total = 0;
+  }
+  /// Whether the frame is one of the throw's own, with every frame kept so
+  /// far: those are dropped.
+  bool cutAt(_Unwind_Context* context) {
+    if (cut.empty() || cutState == Cut::past) return false;
+    const std::uintptr_t start = _Unwind_GetRegionStart(context);
+    if (std::find(cut.begin(), cut.end(), start) != cut.end()) {
+      restart();
+      cutState = Cut::inside;
+      return true;
+    }
+    if (cutState == Cut::inside) cutState = Cut::past;
+    return false;
+  }
+};
+
+_Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
+  auto& walk = *static_cast<Walk*>(data);
+  int exact = 0;
+  const std::uintptr_t ip = _Unwind_GetIPInfo(context, &exact);
+  if (ip == 0 || walk.total >= walkLimit) return _URC_END_OF_STACK;
+  // The frame interrupted by a signal stands at `ip` itself; the frames
+  // before it are the handler's.
+  if (exact != 0 && walk.fromSignal) {
+    walk.fromSignal = false;
+    walk.restart();
+  }
+  if (walk.cutAt(context)) return _URC_NO_REASON;
+  // Any other frame returns to `ip`: its call is the byte before.
+  walk.sink.keep(exact != 0 ? ip : ip - 1);
+  ++walk.total;
+  return _URC_NO_REASON;
+}
+
+std::size_t walkStack(StackSink& sink, bool fromSignal,
+                      std::span<const std::uintptr_t> cut = {}) noexcept {
+  if (!platform::unwinderFinds(reinterpret_cast<const void*>(&seeFrame))) return 0;
+  Walk walk{sink, fromSignal, cut};
+  _Unwind_Backtrace(seeFrame, &walk);
+  return walk.total;
+}
+
+/// The innermost frames, then a ring of the outermost ones.
+class FixedSink final : public StackSink {
+ public:
+  explicit FixedSink(std::uintptr_t* inner) : inner_(inner), outer_(inner + rawInnerCapacity) {}
+
+  void keep(std::uintptr_t address) override {
+    if (innerCount_ < rawInnerCapacity) {
+      inner_[innerCount_++] = address;
+    } else {
+      outer_[outerSeen_++ % rawOuterCapacity] = address;
+    }
+  }
+  void restart() override { innerCount_ = outerSeen_ = 0; }
+
+  /// Puts the ring in stack order; returns the outer count.
+  std::size_t finish() {
+    const std::size_t count = std::min(outerSeen_, rawOuterCapacity);
+    if (outerSeen_ > rawOuterCapacity) {
+      std::rotate(outer_, outer_ + outerSeen_ % rawOuterCapacity, outer_ + rawOuterCapacity);
+    }
+    return count;
+  }
+  [[nodiscard]] std::size_t innerCount() const { return innerCount_; }
+
+ private:
+  std::uintptr_t* inner_;
+  std::uintptr_t* outer_;
+  std::size_t innerCount_ = 0;
+  std::size_t outerSeen_ = 0;
+};
+
+class VectorSink final : public StackSink {
+ public:
+  explicit VectorSink(std::vector<std::uintptr_t>& out) : out_(out), start_(out.size()) {}
+  void keep(std::uintptr_t address) override { out_.push_back(address); }
+  void restart() override { out_.resize(start_); }
+
+ private:
+  std::vector<std::uintptr_t>& out_;
+  std::size_t start_;
+};
+
+using platform::FrameRecord;
+
+/// The return address into the routine whose frame record is `target`, of
+/// the call it is making now: found in the record of its callee, which the
+/// records lead to from `inner`, a record below it. 0 when they do not (a
+/// routine between them keeps no record). Reads only the stack between the
+/// two.
+std::uintptr_t returnInto(std::uintptr_t target, std::uintptr_t inner) noexcept {
+  constexpr int stepLimit = 64;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a record of the live stack
+  const auto* record = reinterpret_cast<const FrameRecord*>(inner);
+  for (int step = 0; step < stepLimit; ++step) {
+    const auto next = reinterpret_cast<std::uintptr_t>(record->caller);
+    if (next == target) return platform::returnAddressOf(*record);
+    if (next <= reinterpret_cast<std::uintptr_t>(record) || next > target) return 0;
+    record = record->caller;
+  }
+  return 0;
+}
+
+/// Writes the header's chain count and the chain, with the frames'
+/// positions when `innermost` is a frame record below the chain's last
+/// one (0: no positions); returns the words used.
+std::size_t copyChain(std::uintptr_t* out, std::uintptr_t innermost) noexcept {
+  const std::size_t count = frameCount();
+  out[0] = count;
+  out[4] = onWorkerThread() ? rawWorkerFlag : 0;
+  std::uintptr_t* next = out + rawHeaderWords;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Frame& frame = frameAt(i);
+    *next++ = reinterpret_cast<std::uintptr_t>(frame.routine);
+    std::uintptr_t returnAddress = 0;
+    if (innermost != 0) {
+      const std::uintptr_t inner = i + 1 < count ? frameAt(i + 1).record : innermost;
+      returnAddress = returnInto(frame.record, inner);
+    }
+    *next++ = returnAddress != 0 ? platform::callOf(returnAddress) : 0;
+  }
+  return rawHeaderWords + 2 * count;
+}
+
+/// Whether every frame of a chain copied by `copyChain` has its position.
+bool positioned(const std::uintptr_t* out) noexcept {
+  for (std::size_t i = 0; i < out[0]; ++i) {
+    if (out[rawHeaderWords + 2 * i + 1] == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The unwinder's look-up, where the unwinder has one (libgcc's and
+// LLVM's do).
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the unwinder's name
+extern "C" [[gnu::weak]] const void* _Unwind_Find_FDE(void* pc, platform::UnwindBases* bases);
+
+bool platform::unwinderFinds(const void* code) noexcept {
+  if (_Unwind_Find_FDE == nullptr) return true;
+  UnwindBases bases{};
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): only read
+  return _Unwind_Find_FDE(const_cast<void*>(code), &bases) != nullptr;
+}
+
+bool RawTraceView::valid() const noexcept {
+  if (words_.size() < rawHeaderWords) return false;
+  return words_.size() == rawHeaderWords + 2 * words_[0] + words_[1] + words_[2];
+}
+
+std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
+  const std::size_t used = copyChain(out, 0);
+  FixedSink sink(out + used);
+  out[3] = walkStack(sink, fromSignal);
+  out[1] = sink.innerCount();
+  out[2] = sink.finish();
+  // Close the gap between the inner part and the outer one.
+  std::copy_n(out + used + rawInnerCapacity, out[2], out + used + out[1]);
+  return used + out[1] + out[2];
+}
+
+namespace {
+// Keeps a frame record of its own, where the walk of the records starts.
+__attribute__((noinline)) void captureInto(std::vector<std::uintptr_t>& out,
+                                           std::span<const std::uintptr_t> cut) {
+  out.assign(rawHeaderWords + 2 * frameCount(), 0);
+  copyChain(out.data(), reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+  // A frame whose call the records do not show is found on the stack.
+  if (out[0] > 0 && positioned(out.data())) return;
+  VectorSink sink(out);
+  const std::size_t total = walkStack(sink, false, cut);
+  out[1] = out[3] = total;
+  out[2] = 0;
+}
+}  // namespace
+
+void captureRawTrace(std::vector<std::uintptr_t>& out) {
+  captureInto(out, {});
+}
+
+void captureThrowTrace(std::vector<std::uintptr_t>& out,
+                       std::span<const std::uintptr_t> throwRoutines) {
+  captureInto(out, throwRoutines);
+}
+
+void warmUpUnwinder() noexcept {
+  struct Discard final : StackSink {
+    void keep(std::uintptr_t /*address*/) override {}
+    void restart() override {}
+  } discard;
+  walkStack(discard, false);
+}
+
+}  // namespace runtime::detail

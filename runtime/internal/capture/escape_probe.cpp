@@ -1,0 +1,39 @@
+#include "runtime/escape_probe.hpp"
+
+#include <cxxabi.h>
+
+#include <typeinfo>
+
+#include "runtime/internal/capture/thrown.hpp"
+#include "runtime/internal/platform.hpp"
+
+namespace runtime::detail {
+
+#if defined(__GLIBCXX__)
+static_assert(platform::matchesThroughDoCatch);
+
+/// The escape probe's type information: its match of a thrown object takes
+/// the object's trace and matches nothing.
+class ProbeType final : public __cxxabiv1::__class_type_info {
+ public:
+  using __class_type_info::__class_type_info;
+  bool __do_catch(const std::type_info* thrown, void** object, unsigned /*outer*/) const override {
+    if (thrown != nullptr && object != nullptr) takeEscapingTrace(*object, *thrown);
+    return false;
+  }
+};
+
+// The type information of `EscapeProbe`, under the name that the compiler
+// gives it, which no other object file defines: the type's one virtual
+// routine is never defined. Built before any static initialiser of the
+// program, which may run a guard.
+extern const ProbeType escapeProbeType __asm__("_ZTIN7runtime6detail11EscapeProbeE");
+__attribute__((init_priority(101)))
+const ProbeType escapeProbeType("N7runtime6detail11EscapeProbeE");
+#else
+// The probe's type information as the compiler makes it: it matches nothing
+// thrown, and every trace is taken at the throw.
+void EscapeProbe::neverDefined() {}
+#endif
+
+}  // namespace runtime::detail

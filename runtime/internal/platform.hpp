@@ -1,0 +1,162 @@
+// What the runtime knows of the machine, the C library and the compiler,
+// in one place: x86-64 and aarch64 Linux, glibc, GCC and Clang.
+#pragma once
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string_view>
+
+namespace runtime::detail::platform {
+
+/// A routine's frame record, where its frame pointer points: the caller's
+/// frame pointer, then the return address into the caller. SysV x86-64 and
+/// AAPCS64 agree on it; a build without optimisation keeps one in every
+/// routine.
+struct FrameRecord {
+  const FrameRecord* caller;
+  void* returnAddress;
+};
+
+/// Where a frame record's return address leads, without the signature bits
+/// that a return address may carry on aarch64.
+[[nodiscard]] inline std::uintptr_t returnAddressOf(const FrameRecord& record) noexcept {
+  return reinterpret_cast<std::uintptr_t>(__builtin_extract_return_addr(record.returnAddress));
+}
+
+/// The address inside the call instruction that returns to `returnAddress`,
+/// whose line is the call's.
+[[nodiscard]] constexpr std::uintptr_t callOf(std::uintptr_t returnAddress) noexcept {
+  return returnAddress - 1;
+}
+
+/// The DWARF number of the frame pointer register, as the unwinder names it.
+#if defined(__x86_64__)
+inline constexpr int framePointerRegister = 6;
+#elif defined(__aarch64__)
+inline constexpr int framePointerRegister = 29;
+#else
+#error "the runtime knows the frame records of x86-64 and aarch64 only"
+#endif
+
+/// What the unwinder's look-up of a routine's unwind information fills in.
+struct UnwindBases {
+  void* text;
+  void* data;
+  void* routine;
+};
+
+/// Whether the unwinder can start a walk now: it finds the unwind
+/// information of `code`, a routine of the runtime's. A static program
+/// linked without a table of it registers that information only in its
+/// initialisers, and the unwinder aborts the process when it finds none.
+bool unwinderFinds(const void* code) noexcept;
+
+/// The object an `exception_ptr` holds: its one word, in libstdc++'s and
+/// libc++'s layout.
+[[nodiscard]] inline const void* objectOf(const std::exception_ptr& caught) noexcept {
+  static_assert(sizeof(std::exception_ptr) == sizeof(void*));
+  const void* object = nullptr;
+  // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation): its one word is read, not copied
+  std::memcpy(&object, &caught, sizeof object);
+  return object;
+}
+
+/// Whether the C++ runtime matches a handler through its type's virtual
+/// `__do_catch`, which the escape probe's type information overrides
+/// (libstdc++).
+#if defined(__GLIBCXX__)
+inline constexpr bool matchesThroughDoCatch = true;
+#else
+inline constexpr bool matchesThroughDoCatch = false;
+#endif
+
+/// What `stream` holds in its buffer, unwritten; read without its lock.
+/// Empty where the C library's stream is not known.
+[[nodiscard]] inline std::string_view pendingOutput(const FILE* stream) noexcept {
+#if defined(__GLIBC__)
+  if (stream->_IO_write_base != nullptr && stream->_IO_write_ptr > stream->_IO_write_base) {
+    return {stream->_IO_write_base,
+            static_cast<std::size_t>(stream->_IO_write_ptr - stream->_IO_write_base)};
+  }
+#else
+  (void)stream;
+#endif
+  return {};
+}
+
+}  // namespace runtime::detail::platform
+
+/// The frame record of the routine that called the one evaluating it, which
+/// keeps a record of its own (it makes it keep one). A macro: it must be
+/// evaluated in that routine; where it is used, -Wframe-address is off.
+#define RUNTIME_CALLER_RECORD() reinterpret_cast<std::uintptr_t>(__builtin_frame_address(1))
+
+/// The same in a routine that keeps no record of its own (the entry hook,
+/// built optimised without frame pointers): read from the frame pointer
+/// register, which it leaves as its caller set it. This costs no frame.
+#if defined(__x86_64__)
+#define RUNTIME_INCOMING_RECORD()                         \
+  __extension__({                                         \
+    std::uintptr_t runtimeRecord_;                        \
+    asm volatile("mov %%rbp, %0" : "=r"(runtimeRecord_)); \
+    runtimeRecord_;                                       \
+  })
+#elif defined(__aarch64__)
+#define RUNTIME_INCOMING_RECORD()                       \
+  __extension__({                                       \
+    std::uintptr_t runtimeRecord_;                      \
+    asm volatile("mov %0, x29" : "=r"(runtimeRecord_)); \
+    runtimeRecord_;                                     \
+  })
+#endif
+
+// ---- The naming's specifics: the loader, the descriptors, the process.
+
+namespace runtime::detail::platform {
+
+/// The load bias of the module that holds `address`, from the loader;
+/// false where the C library cannot say so safely in a signal handler.
+[[nodiscard]] inline bool loaderBiasOf(std::uintptr_t address, std::uintptr_t& bias) noexcept {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 35)
+  dl_find_object found{};
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): an address of this process
+  if (_dl_find_object(reinterpret_cast<void*>(address), &found) != 0) return false;
+  bias = found.dlfo_link_map != nullptr ? found.dlfo_link_map->l_addr : 0;
+  return found.dlfo_link_map != nullptr;
+#else
+  (void)address;
+  (void)bias;
+  return false;
+#endif
+}
+
+/// Closes every descriptor from `first` on. Async-signal-safe.
+inline void closeDescriptorsFrom(int first) noexcept {
+#if defined(SYS_close_range)
+  if (syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, 0U) == 0) return;
+#endif
+  for (int descriptor = first, end = static_cast<int>(sysconf(_SC_OPEN_MAX)); descriptor < end;
+       ++descriptor) {
+    close(descriptor);
+  }
+}
+
+/// A child process that runs no handler of the parent's (fork's atfork
+/// handlers may take locks the interrupted code holds). Async-signal-safe.
+[[nodiscard]] inline pid_t forkForExec() noexcept {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+  return _Fork();
+#else
+  return vfork();
+#endif
+}
+
+}  // namespace runtime::detail::platform

@@ -1,0 +1,395 @@
+#!/usr/bin/env python3
+"""The trace matrix: a user's test program (program/) built in many ways,
+each of its traces compared frame by frame with gdb's backtrace at the same
+point. gdb is the judge of every routine, file and line.
+
+Each cell is a build (compiler, configuration, flags, and a step after the
+build such as stripping). Each case runs one test of the program: a raise of
+the library, a foreign exception, a signal, the same in a shared library
+and in a module loaded with dlopen, and a signal with standard input
+closed. A case's trace is read from the program's report; gdb runs the same
+test, stops at the throw or the signal and lists the stack, from which the
+frames that a trace never shows are left out: the runtime's and the
+harness's own and those outside main.
+
+Faults known and not yet mended are listed in KNOWN with what is wrong;
+each is run and printed, and one that passes fails the run, so that the
+list only shrinks.
+
+  matrix.py SOURCE_DIR [--full] [--jobs N] [--cells NAME,...] [--keep DIR]
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = pathlib.Path(__file__).resolve().parent
+TIMEOUT = 120
+
+# name: (compiler, configuration, compile flags, link flags, after-build step)
+BASE_CELLS = {
+    f"{compiler}-{config}": (compiler, config, "", "", None)
+    for compiler in ("gcc", "clang")
+    for config in ("Debug", "Release", "RelWithDebInfo")
+}
+VARIANTS = {
+    "split-dwarf": ("-gsplit-dwarf", "", None),
+    "lto": ("-flto", "-flto", None),
+    "no-pie": ("-fno-pie", "-no-pie", None),
+    "static-libstdc++": ("", "-static-libstdc++ -static-libgcc", None),
+    "stripped": ("", "", "strip"),
+}
+# The default run: every compiler and configuration, and each variant once,
+# where users meet it most.
+DEFAULT_VARIANTS = {
+    "gcc-Debug-split-dwarf": "split-dwarf",
+    "clang-Release-lto": "lto",
+    "gcc-Debug-no-pie": "no-pie",
+    "clang-Debug-static-libstdc++": "static-libstdc++",
+    "gcc-Release-stripped": "stripped",
+}
+
+# case: (test name, stops at, standard input closed)
+CASES = {
+    "raise": ("raise", "throw", False),
+    "foreign": ("foreign", "throw", False),
+    "signal": ("signal", "signal", False),
+    "shared-raise": ("shared-raise", "throw", False),
+    "shared-signal": ("shared-signal", "signal", False),
+    "module-throw": ("module-throw", "throw", False),
+    "module-signal": ("module-signal", "signal", False),
+    "stdin-closed": ("signal", "signal", True),
+    "stack-arguments": ("stack-arguments", "throw", False),
+    "alloca": ("alloca", "throw", False),
+}
+
+# Faults not yet mended: (cells, cases, what is wrong), the first two as
+# patterns of names.
+DEBUG = r"(gcc|clang)-Debug.*"
+KNOWN = [
+    (DEBUG, "shared-.*", "a debug trace leaves out the frames of an uninstrumented library"),
+    (DEBUG, "module-.*", "a debug trace leaves out the frames of a dlopen'ed module"),
+    (r".*-RelWithDebInfo.*", r"shared-.*|module-.*",
+     "code that does not link the libraries shows absolute file names"),
+    (r"gcc-RelWithDebInfo.*", "raise", "gdb puts the call in Option::get at basic_string.tcc(238); "
+     "addr2line -i, as the trace, at options.hpp(192)"),
+    (r"clang-RelWithDebInfo.*", "signal|stdin-closed", "gdb leaves out the routines inlined at "
+     "the faulting instruction; addr2line -i shows them, as the trace does"),
+    (r".*-stripped", "raise|stack-arguments|alloca",
+     "stripped: the runtime's own frames of a raise show as module and offset"),
+]
+
+
+def all_cells(full):
+    cells = dict(BASE_CELLS)
+    if full:
+        for base, (compiler, config, _, _, _) in BASE_CELLS.items():
+            for variant, (cflags, ldflags, step) in VARIANTS.items():
+                cells[f"{base}-{variant}"] = (compiler, config, cflags, ldflags, step)
+    else:
+        for name, variant in DEFAULT_VARIANTS.items():
+            compiler, config = name.split("-")[:2]
+            cells[name] = (compiler, config, *VARIANTS[variant])
+    return cells
+
+
+def build_cell(source, work, name, cell, jobs):
+    compiler, config, cflags, ldflags, step = cell
+    build = work / name
+    cxx = {"gcc": os.environ.get("OPTIONS_GXX", "g++"),
+           "clang": os.environ.get("OPTIONS_CLANGXX", "clang++")}[compiler]
+    configure = ["cmake", "-S", str(HERE / "program"), "-B", str(build), "-G", "Ninja",
+                 f"-DCMAKE_CXX_COMPILER={cxx}", f"-DCMAKE_BUILD_TYPE={config}",
+                 f"-DOPTIONS_SOURCE_DIR={source}", f"-DCMAKE_CXX_FLAGS={cflags}",
+                 f"-DCMAKE_EXE_LINKER_FLAGS={ldflags}", f"-DCMAKE_SHARED_LINKER_FLAGS={ldflags}",
+                 f"-DCMAKE_MODULE_LINKER_FLAGS={ldflags}"]
+    if "lto" in name and compiler == "gcc":
+        configure += ["-DCMAKE_AR=gcc-ar", "-DCMAKE_RANLIB=gcc-ranlib"]
+    log = work / f"{name}.log"
+    with open(log, "w") as out:
+        for command in (configure, ["cmake", "--build", str(build), "-j", str(jobs)]):
+            if subprocess.run(command, stdout=out, stderr=subprocess.STDOUT).returncode != 0:
+                return None, log.read_text()
+    if step == "strip":
+        # The program runs stripped, from a folder of its own; gdb reads the
+        # build's copies, with their symbols.
+        (build / "stripped").mkdir(exist_ok=True)
+        for module in ("traces", "libtraces_shared.so", "traces_module.so"):
+            subprocess.run(["strip", "--strip-all", "-o", str(build / "stripped" / module),
+                            str(build / module)], check=True)
+    return build, ""
+
+
+# ---- our side: the trace in the program's report
+
+
+TRACE_LINE = re.compile(r"^(?P<file>\S+?)(?:\((?P<line>\d+)\))? +(?P<name>\S.*)$")
+
+
+def run_ours(folder, test, stdin_closed):
+    command = ["./traces", test]
+    if stdin_closed:
+        command = ["bash", "-c", 'exec "$@" 0<&-', "-", *command]
+    # The libraries beside the program come first (a stripped copy's).
+    done = subprocess.run(command, cwd=folder, capture_output=True, timeout=TIMEOUT,
+                          stdin=subprocess.DEVNULL,
+                          env={"PATH": os.environ["PATH"], "LD_LIBRARY_PATH": str(folder)})
+    return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+
+
+def trace_lines(stdout, stderr):
+    """The trace's lines, outermost first: the fatal report's on standard
+    error, else the failure's in the console report."""
+    lines = stderr.splitlines()
+    if "Traceback (most recent call last)" in lines:
+        start = lines.index("Traceback (most recent call last)") + 1
+        end = next((i for i in range(start, len(lines))
+                    if re.match(r"^(SIG[A-Z]+:|Error:)", lines[i])), len(lines))
+        return lines[start:end]
+    lines = stdout.splitlines()
+    start = next((i + 1 for i, line in enumerate(lines) if line.startswith("[Suite]")), len(lines))
+    end = next((i for i in range(start, len(lines)) if not lines[i]), len(lines))
+    return lines[start:end]
+
+
+def parse_trace(lines):
+    frames = []
+    for line in lines:
+        found = TRACE_LINE.match(line)
+        if not found:
+            frames.append(("?", 0, line))
+            continue
+        frames.append((found["file"], int(found["line"] or 0), found["name"]))
+    return frames
+
+
+# ---- gdb's side
+
+
+def run_gdb(build, program, test, stop):
+    command = ["gdb", "-nx", "-batch", "-ex", "set debuginfod enabled off",
+               "-ex", "set startup-with-shell off"]
+    if stop == "throw":
+        command += ["-ex", "catch throw"]
+    command += ["-ex", "run", "-ex", f"source {HERE / 'gdb_frames.py'}", "-ex", "kill",
+                "--args", program, test]
+    done = subprocess.run(command, cwd=build, capture_output=True, timeout=TIMEOUT,
+                          stdin=subprocess.DEVNULL, env={"PATH": os.environ["PATH"]})
+    for line in done.stdout.decode(errors="replace").splitlines():
+        if line.startswith("FRAMES "):
+            return json.loads(line[len("FRAMES "):]), ""
+    return None, done.stdout.decode(errors="replace") + done.stderr.decode(errors="replace")
+
+
+def skip_balanced(text, i, opening, closing):
+    depth = 0
+    while i < len(text):
+        depth += {opening: 1, closing: -1}.get(text[i], 0)
+        i += 1
+        if depth == 0:
+            break
+    return i
+
+
+QUALIFIERS = re.compile(r"^(?: const| volatile| &&| &)+")
+
+
+def normalise_name(name):
+    """A demangled name as traces show it: lambdas as {lambda}, no
+    parameter lists, no qualifiers, no return type."""
+    name = re.sub(r"\{lambda\((?:[^()]|\([^()]*\))*\)#\d+\}|\$_\d+", "{lambda}", name)
+    # A routine's cold part or clone is the routine.
+    name = re.sub(r"( \[clone [^]]*\])+$|\.cold$|\[cold\]$", "", name)
+    out, i, angle = [], 0, 0
+    while i < len(name):
+        if name.startswith("(anonymous namespace)", i):
+            out.append("(anonymous namespace)")
+            i += len("(anonymous namespace)")
+            continue
+        c = name[i]
+        if c == "(" and angle == 0 and not "".join(out).endswith("operator"):
+            i = skip_balanced(name, i, "(", ")")
+            i += len(QUALIFIERS.match(name[i:]).group(0)) if QUALIFIERS.match(name[i:]) else 0
+            continue
+        angle += {"<": 1, ">": -1}.get(c, 0) if not "".join(out).endswith("operator") else 0
+        out.append(c)
+        i += 1
+    name = "".join(out).replace("{lambda}::operator()", "{lambda}")
+    # A return type stands before the name, outside any brackets.
+    depth, last = 0, 0
+    for i, c in enumerate(name):
+        depth += {"<": 1, ">": -1, "(": 1, ")": -1}.get(c, 0)
+        if c == " " and depth == 0:
+            last = i + 1
+    return name[last:]
+
+
+HIDDEN = re.compile(r"^(runtime::|unittest::|__cxa_throw$|__cxa_rethrow$)")
+
+
+def expected_frames(frames, build, source):
+    """gdb's frames that a trace shows, outermost first, with the names,
+    files and lines the trace must print."""
+    main = next((i for i, f in enumerate(frames) if normalise_name(f["name"]) == "main"),
+                len(frames) - 1)
+    shown = []
+    for frame in frames[:main + 1]:
+        name = normalise_name(frame["name"])
+        if HIDDEN.match(name):
+            continue
+        shown.append(dict(frame, name=name, file=relative_file(frame["file"], build, source)))
+    shown.reverse()
+    if shown and shown[0]["name"] == "main":
+        shown[0]["name"] = "traces"
+    return shown
+
+
+def relative_file(path, build, source):
+    if not path:
+        return ""
+    path = pathlib.Path(os.path.normpath(path))
+    if path.is_absolute():
+        for root, prefix in ((HERE / "program", ""), (source, "options/"), (build, "")):
+            if path.is_relative_to(root):
+                return prefix + str(path.relative_to(root))
+    return str(path)
+
+
+def module_name(frame, program):
+    return pathlib.Path(frame["module"]).name if frame["module"] else program
+
+
+def frame_matches(ours, expected, program, stripped):
+    file, line, name = ours
+    if stripped and not expected["inline"]:
+        # Module and offset, but the top-level body, which bears the
+        # program's name.
+        # A library keeps its dynamic symbols.
+        shown = program if expected["name"] == program else r"0x[0-9a-f]+"
+        return file == module_name(expected, program) and (
+            re.fullmatch(shown, name) is not None or (bool(expected["module"]) and
+                                                      name == expected["name"]))
+    if expected["file"]:
+        if (file, line) != (expected["file"], expected["line"]):
+            return False
+    elif file != module_name(expected, program) or line != 0:
+        return False
+    elif not expected["name"]:
+        return re.fullmatch(r"0x[0-9a-f]+", name) is not None
+    # gdb names an inlined lambda by its operator alone; a trace names it
+    # whole.
+    if expected["inline"] and expected["name"] == "operator()":
+        return name.endswith("{lambda}")
+    return name == expected["name"]
+
+
+def describe(frame):
+    location = frame["file"] + (f"({frame['line']})" if frame["line"] else "")
+    return f"{location} {frame['name']}{' [inlined]' if frame['inline'] else ''}"
+
+
+def compare(ours, expected, stripped):
+    if stripped:
+        expected = [f for f in expected if not f["inline"]]
+    lines = []
+    ok = len(ours) == len(expected)
+    for i in range(max(len(ours), len(expected))):
+        mine = ours[i] if i < len(ours) else None
+        theirs = expected[i] if i < len(expected) else None
+        good = mine is not None and theirs is not None and frame_matches(
+            mine, theirs, "traces", stripped)
+        ok = ok and good
+        shown = f"{mine[0]}({mine[1]}) {mine[2]}" if mine else "(none)"
+        lines.append(f"  {'  ' if good else '!='} ours: {shown:60} gdb: "
+                     f"{describe(theirs) if theirs else '(none)'}")
+    return ok, "\n".join(lines)
+
+
+def run_case(build, source, cell_name, step, case):
+    test, stop, stdin_closed = CASES[case]
+    stripped = step == "strip"
+    status, stdout, stderr = run_ours(build / "stripped" if stripped else build, test,
+                                      stdin_closed)
+    frames, gdb_output = run_gdb(build, "./traces", test, stop)
+    if frames is None:
+        return False, f"  gdb did not stop:\n{gdb_output}"
+    if status != 1:
+        return False, f"  exit status {status}, expected 1\n{stdout}{stderr}"
+    ours = parse_trace(trace_lines(stdout, stderr))
+    if any(inside(file, (build, source, HERE)) for file, _, _ in ours):
+        return False, "  absolute path in the trace\n" + "\n".join(trace_lines(stdout, stderr))
+    return compare(ours, expected_frames(frames, build.resolve(), source), stripped)
+
+
+def inside(file, roots):
+    """Whether `file` is an absolute path into one of `roots`, which a
+    trace shows relative."""
+    path = pathlib.Path(file)
+    return path.is_absolute() and any(path.is_relative_to(root) for root in roots)
+
+
+def known_fault(cell, case):
+    return next((reason for cells, cases, reason in KNOWN
+                 if re.fullmatch(cells, cell) and re.fullmatch(cases, case)), None)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("source", type=pathlib.Path)
+    parser.add_argument("--full", action="store_true", help="every variant of every build")
+    parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--cells", help="only these cells, by name, comma-separated")
+    parser.add_argument("--keep", type=pathlib.Path, help="build here and keep the builds")
+    args = parser.parse_args()
+    source = args.source.resolve()
+    cells = all_cells(args.full)
+    if args.cells:
+        cells = {name: cells[name] for name in args.cells.split(",")}
+    work = args.keep or pathlib.Path(tempfile.mkdtemp(prefix="traces-"))
+    work.mkdir(parents=True, exist_ok=True)
+    failed = passed = known_count = 0
+    try:
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            builds = {name: pool.submit(build_cell, source, work, name, cell, 2)
+                      for name, cell in cells.items()}
+            runs = {}
+            for name, future in builds.items():
+                build, log = future.result()
+                if build is None:
+                    print(f"FAIL {name}: the build failed\n{log}")
+                    failed += 1
+                    continue
+                for case in CASES:
+                    runs[name, case] = pool.submit(run_case, build, source, name,
+                                                   cells[name][4], case)
+            for (name, case), future in runs.items():
+                ok, report = future.result()
+                known = known_fault(name, case)
+                if ok and known:
+                    print(f"FAIL {name} {case}: passes, but is listed as known ({known})")
+                    failed += 1
+                elif ok:
+                    print(f"pass {name} {case}")
+                    passed += 1
+                elif known:
+                    print(f"known {name} {case}: {known}\n{report}")
+                    known_count += 1
+                else:
+                    print(f"FAIL {name} {case}\n{report}")
+                    failed += 1
+    finally:
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+    print(f"{passed} traces agree with gdb, {known_count} differ as known, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
