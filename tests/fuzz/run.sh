@@ -22,6 +22,7 @@ objects=()
 for source in $(sed -n '/^add_library(options_runtime /,/)/p' runtime/CMakeLists.txt |
   grep -o '[A-Za-z0-9_/.-]*\.cpp'); do
   object="$out/obj/${source%.cpp}.o"
+  mkdir -p "$(dirname "$object")"
   "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "runtime/$source" -o "$object"
   objects+=("$object")
 done

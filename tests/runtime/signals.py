@@ -11,7 +11,8 @@ report and status 1, and nothing hangs.
   routines;
 - a program whose file is gone when the signal comes, so that no process
   can name its trace, and one whose naming process hangs, crashes or
-  prints what is no trace: each frame shows as module and offset.
+  prints what is no trace (also when told so after 1,100 other variables):
+  each frame shows as module and offset.
 
 The many interrupted runs are made with --frames (a build with the frame
 chain): every trace line must name a routine of the fixture.
@@ -127,14 +128,20 @@ def gone_program_failure(fatal):
 
 
 def faulty_namer_failures(fatal, module):
-    """The process that names the trace hangs, crashes or prints no trace."""
+    """The process that names the trace hangs, crashes or prints no trace;
+    and it crashes when told so after more variables than a fixed table
+    holds (the namer gets the environment whole)."""
     failures = []
-    for fault in ("hang", "crash", "garbage"):
-        process = interrupt_when_busy([fatal, "malloc-forever"],
-                                      {"LD_PRELOAD": module, "NAMER_FAULT": fault})
+    many = {f"FILLER_{i}": "x" for i in range(1100)}
+    cases = [(fault, {"LD_PRELOAD": module, "NAMER_FAULT": fault})
+             for fault in ("hang", "crash", "garbage")]
+    cases.append(("crash after 1,100 variables",
+                  {**many, "LD_PRELOAD": module, "NAMER_FAULT": "crash"}))
+    for name, env in cases:
+        process = interrupt_when_busy([fatal, "malloc-forever"], env)
         process.send_signal(signal.SIGINT)
         status, stderr = finish(process)
-        failures.append(unnamed_failure(f"namer {fault}", status, stderr))
+        failures.append(unnamed_failure(f"namer {name}", status, stderr))
     return [failure for failure in failures if failure]
 
 

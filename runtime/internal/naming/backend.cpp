@@ -111,7 +111,10 @@ std::vector<UnitRange> unitRanges(Dwarf* dwarf) {
 
 /// The compilation unit that holds `address`, with the module's bias.
 bool unitAt(Dwfl_Module* module, std::uintptr_t address, Dwarf_Die& unit, Dwarf_Addr& bias) {
-  if (Dwarf_Die* found = dwfl_module_addrdie(module, address, &bias)) {
+  // The module's index of units may name one that stops short of the
+  // address (it holds only some of the units: those of another compiler).
+  if (Dwarf_Die* found = dwfl_module_addrdie(module, address, &bias);
+      found != nullptr && dwarf_haspc(found, address - bias) == 1) {
     unit = *found;
     return true;
   }
@@ -201,13 +204,13 @@ std::string qualifiedName(Dwarf_Die routine, int depth) {
       case DW_TAG_subprogram:
       case DW_TAG_inlined_subroutine:
         // A local class's routine: its scope is the routine that holds it.
-        name = qualifiedName(scope, depth + 1) + "::" + name;
+        name.insert(0, qualifiedName(scope, depth + 1).append("::"));
         i = count;
         continue;
       default:
         continue;
     }
-    name = part + "::" + name;
+    name.insert(0, part.append("::"));
   }
   std::free(scopes);  // NOLINT(cppcoreguidelines-no-malloc): libdw's allocation
   return name;
@@ -334,6 +337,7 @@ std::vector<Place> placesAt(std::uintptr_t address) {
   if (dwarf_getsrcfiles(&unit, &files, &fileCount) != 0) files = nullptr;
 
   std::vector<Dwarf_Die> scopes = scopesAt(unit, address - bias);
+  bool describesRoutine = false;
   for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
     const int tag = dwarf_tag(&*scope);
     if (tag != DW_TAG_subprogram && tag != DW_TAG_inlined_subroutine) continue;
@@ -341,7 +345,10 @@ std::vector<Place> placesAt(std::uintptr_t address) {
     // scope for every compiler.
     here.routine = tag == DW_TAG_subprogram ? std::string() : routineNameOf(*scope);
     places.push_back(here);
-    if (tag == DW_TAG_subprogram) break;
+    if (tag == DW_TAG_subprogram) {
+      describesRoutine = true;
+      break;
+    }
     // An inlined routine's call stands in the routine that holds it.
     const std::uint64_t file = unsignedAttribute(*scope, DW_AT_call_file);
     const char* name = files != nullptr && file < fileCount
@@ -351,7 +358,15 @@ std::vector<Place> placesAt(std::uintptr_t address) {
             name != nullptr ? name : "",
             static_cast<std::int64_t>(unsignedAttribute(*scope, DW_AT_call_line))};
   }
-  if (places.empty() && !here.file.empty()) places.push_back(here);
+  // A routine defined in another routine's scope (a lambda's, by GCC) is not
+  // among the scopes walked: the line alone tells where it is, when the
+  // unit's code holds the address. Another unit's line would be another
+  // routine's (a module whose own code has no debug information, linked
+  // with code that has).
+  if (!describesRoutine) {
+    places.clear();
+    if (!here.file.empty() && dwarf_haspc(&found, address - bias) == 1) places.push_back(here);
+  }
   return places;
 }
 
@@ -365,33 +380,6 @@ bool loaderRecord(std::uintptr_t address, Dl_info& info, Record*& record, int wh
   // NOLINTNEXTLINE(performance-no-int-to-ptr): a code address of the program
   return dladdr1(reinterpret_cast<void*>(address), &info, reinterpret_cast<void**>(&record),
                  which) != 0;
-}
-
-/// The entries whose code holds `pc` (a module address), outermost first:
-/// routines, inlined routines and blocks, as they nest in the code. Only
-/// what holds `pc` is entered, and namespaces, which hold routines.
-std::vector<Dwarf_Die> scopesAt(Dwarf_Die unit, Dwarf_Addr pc) {
-  std::vector<Dwarf_Die> path;
-  Dwarf_Die entry;
-  if (dwarf_child(&unit, &entry) != 0) return path;
-  for (;;) {
-    const int tag = dwarf_tag(&entry);
-    const bool scope = tag == DW_TAG_subprogram || tag == DW_TAG_inlined_subroutine ||
-                       tag == DW_TAG_lexical_block || tag == DW_TAG_try_block ||
-                       tag == DW_TAG_catch_block;
-    const bool holds = scope && dwarf_haspc(&entry, pc) == 1;
-    if (holds) path.push_back(entry);
-    Dwarf_Die child;
-    if ((holds || tag == DW_TAG_namespace) && dwarf_child(&entry, &child) == 0) {
-      entry = child;
-      continue;
-    }
-    // Past this entry: its next sibling, or that of the nearest entry
-    // around it, which is left then.
-    while (dwarf_siblingof(&entry, &entry) != 0) {
-      return path;
-    }
-  }
 }
 
 }  // namespace
