@@ -3,8 +3,8 @@
 #include <exception>
 #include <new>
 
-#include "runtime/internal/signals/fatal.hpp"
 #include "runtime/internal/capture/thrown.hpp"
+#include "runtime/internal/signals/fatal.hpp"
 #include "runtime/trace.hpp"
 
 namespace runtime {
