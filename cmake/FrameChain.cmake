@@ -4,7 +4,7 @@
 #
 # Two halves. The runtime library always carries the hooks that the
 # instrumentation calls, and reads names, files and lines from the debug
-# information with the compiler's libbacktrace, only when a trace is shown.
+# information with elfutils' libdw, only when a trace is shown.
 # The instrumentation is a usage requirement of the interface target
 # options::frame_chain, which the harness passes on to the
 # programs that link it: each program's own configuration and compiler
@@ -13,6 +13,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/optionsUsage.cmake)
 
 set(OPTIONS_CALL_DEPTH_LIMIT 2000 CACHE STRING
   "Active routines allowed in a debug build before the process stops")
+options_check_depth_limit("${OPTIONS_CALL_DEPTH_LIMIT}")
 
 # Whether this build's own programs (the self-check program, the examples,
 # the tests) record frames: a debug build, with either compiler. The

@@ -19,8 +19,8 @@ install(TARGETS options_optional options_runtime options_harness options_frame_c
   EXPORT optionsTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # The include spellings stay "optional/options.hpp" and so on, under a folder
-# of the package's own name. The runtime's internals are left out: no
-# installed header includes them.
+# of the package's own name. The runtime's and the harness's internals are
+# left out: no installed header includes them.
 foreach(module optional harness runtime)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${module}/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/options/${module}
@@ -39,3 +39,5 @@ install(FILES ${PROJECT_BINARY_DIR}/optionsConfig.cmake
   ${PROJECT_BINARY_DIR}/optionsConfigVersion.cmake ${CMAKE_CURRENT_LIST_DIR}/optionsUsage.cmake
   ${CMAKE_CURRENT_LIST_DIR}/FindLibDW.cmake
   ${CMAKE_CURRENT_LIST_DIR}/OptionsDiscoverTests.cmake DESTINATION ${config_dir})
+# The licence, with the notice of what the runtime's archive holds of others.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -9,6 +9,8 @@
 # prints the name. Each runs the program with that name as its one argument
 # and ZUTTEST_EXACT_FILTERS set, so that it selects exactly its test, "*" and
 # "::" in the name included, and fails when no test has that name any more.
+# A cross build lists and runs the program through its emulator
+# (CMAKE_CROSSCOMPILING_EMULATOR).
 #
 # Under a multi-config generator each configuration's program has its own
 # list, and `ctest -C <config>` runs that configuration's tests.
@@ -38,7 +40,12 @@ function(options_discover_tests target)
   foreach(name TEST_PREFIX TEST_SUFFIX WORKING_DIRECTORY DISCOVERY_TIMEOUT LABELS PROPERTIES)
     string(APPEND settings "set(discovery_${name} [==[${arg_${name}}]==])\n")
   endforeach()
+  set(emulator "")
+  if(CMAKE_CROSSCOMPILING)
+    set(emulator "$<TARGET_PROPERTY:${target},CROSSCOMPILING_EMULATOR>")
+  endif()
   string(APPEND settings "set(discovery_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])\n"
+    "set(discovery_EMULATOR [==[${emulator}]==])\n"
     "set(discovery_TESTS_FILE [==[${tests_file}]==])\n")
   file(GENERATE OUTPUT "${base}_discovery_$<CONFIG>.cmake" CONTENT "${settings}")
   add_custom_command(TARGET ${target} POST_BUILD
@@ -75,7 +82,8 @@ endfunction()
 function(_options_discover_run)
   include("${OPTIONS_DISCOVERY_SETTINGS}")
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env ZUTTEST_LIST_TESTS=1 "${discovery_EXECUTABLE}"
+    COMMAND "${CMAKE_COMMAND}" -E env ZUTTEST_LIST_TESTS=1 ${discovery_EMULATOR}
+      "${discovery_EXECUTABLE}"
     WORKING_DIRECTORY "${discovery_WORKING_DIRECTORY}"
     TIMEOUT ${discovery_DISCOVERY_TIMEOUT}
     OUTPUT_VARIABLE listing
@@ -86,7 +94,11 @@ function(_options_discover_run)
     message(FATAL_ERROR "Listing the tests of ${discovery_EXECUTABLE} failed (${status}):\n"
       "${listing}${errors}")
   endif()
-  _options_bracket("${discovery_EXECUTABLE}" executable)
+  set(executable "")
+  foreach(word IN LISTS discovery_EMULATOR ITEMS "${discovery_EXECUTABLE}")
+    _options_bracket("${word}" word)
+    string(APPEND executable " ${word}")
+  endforeach()
   _options_bracket("${discovery_WORKING_DIRECTORY}" directory)
   _options_bracket("${discovery_LABELS}" labels)
   set(properties "")
@@ -111,7 +123,7 @@ function(_options_discover_run)
     endif()
     _options_bracket("${discovery_TEST_PREFIX}${line}${discovery_TEST_SUFFIX}" name)
     _options_bracket("${line}" filter)
-    string(APPEND script "add_test(${name} ${executable} ${filter})\n"
+    string(APPEND script "add_test(${name}${executable} ${filter})\n"
       "set_tests_properties(${name} PROPERTIES ENVIRONMENT ZUTTEST_EXACT_FILTERS=1"
       " WORKING_DIRECTORY ${directory} SKIP_RETURN_CODE 77")
     if(NOT discovery_LABELS STREQUAL "")

@@ -22,26 +22,68 @@ function(options_frame_chain_options out)
     PARENT_SCOPE)
 endfunction()
 
-# Positions and trace files relative to the using project: its source folder
-# `source` reads as ".", its build folder `binary` (the compiler's working
-# folder, which the debug information joins to a file of the top folder) as
-# ".", and the folder `headers` that holds the libraries' headers as
-# "options/". The shortest folder comes first: GCC takes the last matching
-# map and Clang the longest, so where folders nest (a build folder inside
-# the sources, the libraries inside the project or the other way round)
-# both take the most specific one.
-function(options_source_map_options out source binary headers)
+# Positions and trace files relative to the using project, for the test
+# programs alone: its source folder `source` reads as "", and the folder
+# `headers` that holds the libraries' headers (empty when it is `source`)
+# as "options/". Check positions get it from -fmacro-prefix-map, which
+# leaves the debug information alone, so that a debugger still finds every
+# source; traces get it from the runtime, which makes the files that the
+# debug information names relative when it prints them. The shortest folder
+# comes first: GCC takes the last matching map and Clang the longest, so
+# where folders nest both take the most specific one, as the runtime does.
+function(options_source_root_options out source headers)
   set(keyed)
-  foreach(map "${source}/|" "${binary}|." "${headers}/|options/")
+  set(maps "${source}/|")
+  if(headers)
+    list(APPEND maps "${headers}/|options/")
+  endif()
+  foreach(map ${maps})
     string(REPLACE "|" ";" map "${map}")
     list(GET map 0 folder)
     string(LENGTH "${folder}" length)
     list(JOIN map "=" map)
-    list(APPEND keyed "${length}|-ffile-prefix-map=${map}")
+    list(APPEND keyed "${length}|-fmacro-prefix-map=${map}")
   endforeach()
   list(SORT keyed COMPARE NATURAL)
   list(TRANSFORM keyed REPLACE "^[0-9]+\\|" "")
   set(${out} ${keyed} PARENT_SCOPE)
+endfunction()
+
+# The same folders as C string literals for the runtime:
+# OPTIONS_TRACE_SOURCE_ROOT and, when given, OPTIONS_TRACE_HEADERS_ROOT.
+function(options_source_root_definitions out source headers)
+  set(definitions)
+  foreach(name SOURCE HEADERS)
+    string(TOLOWER ${name} folder)
+    set(folder "${${folder}}")
+    if(NOT folder)
+      continue()
+    endif()
+    string(REPLACE "\\" "\\\\" folder "${folder}")
+    string(REPLACE "\"" "\\\"" folder "${folder}")
+    list(APPEND definitions "OPTIONS_TRACE_${name}_ROOT=\"${folder}/\"")
+  endforeach()
+  set(${out} ${definitions} PARENT_SCOPE)
+endfunction()
+
+# A depth limit that the runtime can keep: a whole number from 128 (a trace
+# shows up to 128 frames) to 100000, or nothing.
+function(options_check_depth_limit limit)
+  if(NOT limit STREQUAL "" AND (NOT limit MATCHES "^[0-9]+$" OR limit LESS 128
+                               OR limit GREATER 100000))
+    message(FATAL_ERROR "OPTIONS_CALL_DEPTH_LIMIT is ${limit}: a whole number from 128 to "
+      "100000 is needed")
+  endif()
+endfunction()
+
+# The call depth limit of a test program's debug build: the target's
+# property OPTIONS_CALL_DEPTH_LIMIT, else `default` (may be empty: then the
+# runtime's own).
+function(options_depth_limit_definition out default)
+  options_check_depth_limit("${default}")
+  set(property "$<TARGET_PROPERTY:OPTIONS_CALL_DEPTH_LIMIT>")
+  set(limit "$<IF:$<BOOL:${property}>,${property},${default}>")
+  set(${out} "$<$<BOOL:${limit}>:OPTIONS_CALL_DEPTH_LIMIT=${limit}>" PARENT_SCOPE)
 endfunction()
 
 # GNU ld points the debug ranges of every discarded copy of an inline

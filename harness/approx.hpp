@@ -12,13 +12,11 @@
 
 #include <type_traits>
 
+#include "harness/value_texts/appenders.hpp"
+
 namespace unittest {
 
 namespace detail {
-struct ValueText;
-void appendCText(ValueText& out, const char* text);
-void appendFloat(ValueText& out, double value);
-
 constexpr double magnitude(double x) noexcept {
   return x < 0 ? -x : x;
 }

@@ -66,29 +66,27 @@ void ConsoleOutputFormatter::printHeader(const std::string& suiteName) {
   }
 }
 
-void ConsoleOutputFormatter::printWaitingHeaders() {
-  for (const std::string& name : waitingHeaders_) printHeader(name);
-  waitingHeaders_.clear();
+void ConsoleOutputFormatter::showSuite() {
+  if (suiteShown_ || openSuites_.empty()) return;
+  printHeader(openSuites_.back());
+  suiteShown_ = true;
 }
 
 void ConsoleOutputFormatter::suiteStarted(const std::string& suiteName) {
-  if (headersOfRunSuites_) {
-    waitingHeaders_.push_back(suiteName);
-  } else {
-    printHeader(suiteName);
-  }
+  openSuites_.push_back(suiteName);
+  suiteShown_ = false;
+  if (!headersOfRunSuites_) showSuite();
   isInSuite_ = true;
-  ++suiteDepth_;
 }
 
 void ConsoleOutputFormatter::testStarted(const std::string& /*testName*/) {
-  printWaitingHeaders();
+  showSuite();
   isInTest_ = true;
 }
 
 void ConsoleOutputFormatter::failureOccurred(const std::vector<std::string>& checkpoints,
                                              const std::string& stackTrace) {
-  printWaitingHeaders();
+  showSuite();
   if (!stackTrace.empty()) terminal::echoBinSafe(output_, {stackTrace});
   const std::string_view prefix = isInSuite_ ? "    " : "";
   for (const std::string& text : checkpoints) terminal::echoBinSafe(output_, {prefix, text});
@@ -108,9 +106,10 @@ void ConsoleOutputFormatter::testEnded(const TestResult& testResult) {
 }
 
 void ConsoleOutputFormatter::suiteEnded() {
-  if (!waitingHeaders_.empty()) waitingHeaders_.pop_back();
-  suiteDepth_ = suiteDepth_ > 0 ? suiteDepth_ - 1 : 0;
-  isInSuite_ = suiteDepth_ > 0;
+  if (!openSuites_.empty()) openSuites_.pop_back();
+  // Back in the suite around a nested one, whose header is no longer the last.
+  suiteShown_ = false;
+  isInSuite_ = !openSuites_.empty();
 }
 
 bool ConsoleOutputFormatter::printsResultOf(TestStatus status) const noexcept {

@@ -36,7 +36,9 @@ enum class OutputLevel : std::uint8_t { PRINT_ALL, PRINT_FAILURES, PRINT_NONE };
 /// and "  [STATUS] name" per test, the header and result lines optionally
 /// styled. The file is not owned. With `headersOfRunSuites`, a suite's
 /// header waits for its first test or failure and is left out when none
-/// comes: the form for a process that runs one test of many.
+/// comes: the form for a process that runs one test of many. After a nested
+/// suite, the header of the suite around it comes again before its next
+/// test or failure, so that every result line stands under its own suite.
 class ConsoleOutputFormatter final : public OutputFormatter {
  public:
   ConsoleOutputFormatter(OutputLevel outputLevel, bool colorOutput, std::FILE* output = stdout,
@@ -56,7 +58,8 @@ class ConsoleOutputFormatter final : public OutputFormatter {
  private:
   [[nodiscard]] bool printsResultOf(TestStatus status) const noexcept;
   void printHeader(const std::string& suiteName);
-  void printWaitingHeaders();
+  /// The running suite's header, unless it is the last one printed.
+  void showSuite();
 
   bool colorOutput_;
   OutputLevel outputLevel_;
@@ -64,8 +67,8 @@ class ConsoleOutputFormatter final : public OutputFormatter {
   bool isInTest_ = false;
   std::FILE* output_;
   bool headersOfRunSuites_;
-  int suiteDepth_ = 0;  ///< a nested suite's end leaves its outer one running
-  std::vector<std::string> waitingHeaders_;
+  std::vector<std::string> openSuites_;  ///< innermost last
+  bool suiteShown_ = false;              ///< the innermost one's header is the last printed
 };
 
 /// A console reporter with the given settings, outside any suite and test.

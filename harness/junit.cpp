@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -154,11 +153,13 @@ std::string junitReportName(std::string_view programName,
   for (const std::string_view filter : exactFilters) {
     name += '.';
     for (const char c : filter) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (std::isalnum(byte) != 0 || c == '-' || c == '_') {
+      // ASCII alone, whatever locale the program chose: the same name everywhere.
+      const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_';
+      if (kept) {
         name += c;
       } else {
-        detail::addHexByte(name, byte, "%");
+        detail::addHexByte(name, static_cast<unsigned char>(c), "%");
       }
     }
   }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "harness/terminal.hpp"
+
 namespace unittest {
 
 namespace {
@@ -48,7 +50,7 @@ Settings readSettings() {
   Settings settings;
   settings.outputLevel = variable("ZUTTEST_OUTPUT_LVL");
   settings.color = variable("ZUTTEST_COLOR");
-  settings.noColor = exists("ZUTTEST_NO_COLOR");
+  settings.noColor = exists("ZUTTEST_NO_COLOR") || terminal::noColorRequested();
   settings.abortOnError = exists("ZUTTEST_ABORT_ON_ERROR");
   settings.junitPath = variable("ZUTTEST_JUNIT_XML").value_or("");
   if (settings.junitPath.empty()) settings.junitPath = variable("XML_OUTPUT_FILE").value_or("");

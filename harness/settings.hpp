@@ -19,7 +19,7 @@ struct Shard {
 struct Settings {
   std::optional<std::string> outputLevel;  ///< ZUTTEST_OUTPUT_LVL
   std::optional<std::string> color;        ///< ZUTTEST_COLOR
-  bool noColor = false;                    ///< ZUTTEST_NO_COLOR exists
+  bool noColor = false;                    ///< ZUTTEST_NO_COLOR exists, or NO_COLOR is not empty
   bool abortOnError = false;               ///< ZUTTEST_ABORT_ON_ERROR exists
   /// ZUTTEST_JUNIT_XML, else Bazel's XML_OUTPUT_FILE; empty for none. A
   /// path ending in "/" is a folder that gets "<program name>.xml".

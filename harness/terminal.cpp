@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -72,6 +73,11 @@ void resetAttributes(std::FILE* stream) {
   write(stream, "\x1b[0m");
   gFG = 0;
   gBG = 0;
+}
+
+bool noColorRequested() noexcept {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
 }
 
 bool isatty(std::FILE* stream) noexcept {

@@ -86,6 +86,10 @@ void setForegroundColor(std::FILE* stream, ForegroundColor color, bool bright = 
 /// Writes the reset sequence, then sets `gFG` and `gBG` to 0.
 void resetAttributes(std::FILE* stream);
 
+/// Whether the environment asks every program for plain output: NO_COLOR
+/// set to a text that is not empty (the convention of no-color.org).
+[[nodiscard]] bool noColorRequested() noexcept;
+
 /// Whether `stream`'s file descriptor is a terminal.
 [[nodiscard]] bool isatty(std::FILE* stream) noexcept;
 

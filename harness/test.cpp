@@ -40,6 +40,23 @@ bool refusedInsideTest(std::string_view what, std::string_view name) {
   return true;
 }
 
+/// Makes the process forget this thread's reporters when the thread ends:
+/// another thread's failure must not reach a list that is gone.
+void forgetReportersAtExit() {
+  struct Forget {
+    Forget() = default;
+    Forget(const Forget&) = delete;
+    Forget& operator=(const Forget&) = delete;
+    ~Forget() {
+      const Locked locked(runLock());
+      if (suiteReporters == &formatters) suiteReporters = nullptr;
+    }
+  };
+  // Made after this thread's reporters, so it ends before them.
+  static thread_local const Forget forget;
+  (void)forget;
+}
+
 }  // namespace
 
 bool enterSuite(TextRange given) {
@@ -52,6 +69,7 @@ bool enterSuite(TextRange given) {
   ensureInitialized();
   suiteReporters = &formatters;
   suiteThread = std::this_thread::get_id();
+  forgetReportersAtExit();
   return true;
 }
 

@@ -2,7 +2,8 @@
 //
 // `addQuoted` writes a value the way it appears inside "Some(...)": numbers
 // as digits, strings between double quotes with their control bytes escaped,
-// and user types as "(field: value, ...)". `typeName<T>` is the fixed name
+// user types as "(field: value, ...)", and standard containers as "[1, 2]",
+// {"k": 1} and (1, "x"). `typeName<T>` is the fixed name
 // that "None[...]" shows; it comes from the type alone, never from a field or
 // member function that happens to be called `name`.
 //
@@ -37,6 +38,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -204,6 +206,86 @@ struct Quoted<T> {
       dest += ": ";
       addQuoted(dest, fieldValue);
     });
+    dest += ')';
+  }
+};
+
+namespace detail {
+/// Writes `open`, each element's quoted text joined by ", ", then `close`.
+template <class Elements, class Write>
+constexpr void addJoined(std::string& dest, char open, const Elements& elements, char close,
+                         Write&& write) {
+  dest += open;
+  bool first = true;
+  for (const auto& element : elements) {
+    if (!first) dest += ", ";
+    first = false;
+    write(element);
+  }
+  dest += close;
+}
+
+/// A map's elements: key and mapped value.
+template <class T>
+concept QuotableMap = !DescribesFields<T> && requires(const T& value) {
+  typename T::key_type;
+  typename T::mapped_type;
+  value.begin()->first;
+}
+&&Quotable<typename T::key_type>&& Quotable<typename T::mapped_type>;
+
+/// A sequence of quotable elements other than text.
+template <class T>
+concept QuotableSequence =
+    !Text<T> && !QuotableMap<T> && !DescribesFields<T> && requires(const T& value) {
+  value.begin() != value.end();
+  requires Quotable<std::remove_cvref_t<decltype(*value.begin())>>;
+};
+}  // namespace detail
+
+// Standard containers, as a failed check's value line shows them too:
+// sequences as "[1, 2]", maps as {"k": 1}, pairs and tuples as (1, "x").
+
+template <detail::QuotableSequence T>
+struct Quoted<T> {
+  static constexpr void add(std::string& dest, const T& value) {
+    detail::addJoined(dest, '[', value, ']',
+                      [&](const auto& element) { addQuoted(dest, element); });
+  }
+};
+
+template <detail::QuotableMap T>
+struct Quoted<T> {
+  static constexpr void add(std::string& dest, const T& value) {
+    detail::addJoined(dest, '{', value, '}', [&](const auto& element) {
+      addQuoted(dest, element.first);
+      dest += ": ";
+      addQuoted(dest, element.second);
+    });
+  }
+};
+
+template <Quotable... Elements>
+struct Quoted<std::tuple<Elements...>> {
+  static constexpr void add(std::string& dest, const std::tuple<Elements...>& value) {
+    dest += '(';
+    std::apply(
+        [&](const auto&... elements) {
+          bool first = true;
+          ((dest += first ? "" : ", ", first = false, addQuoted(dest, elements)), ...);
+        },
+        value);
+    dest += ')';
+  }
+};
+
+template <Quotable First, Quotable Second>
+struct Quoted<std::pair<First, Second>> {
+  static constexpr void add(std::string& dest, const std::pair<First, Second>& value) {
+    dest += '(';
+    addQuoted(dest, value.first);
+    dest += ", ";
+    addQuoted(dest, value.second);
     dest += ')';
   }
 };

@@ -1,6 +1,9 @@
 // Start-up of the runtime, the first step after the entry keeps its
-// command line.
+// command line. The file that starts it records the build's settings for
+// it (program_settings.hpp).
 #pragma once
+
+#include "runtime/program_settings.hpp"
 
 namespace runtime {
 

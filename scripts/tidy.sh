@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # clang-tidy over the project's sources, with the checks of .clang-tidy, on
-# the compile commands of the Clang build (configured by the caller, e.g.
-# `cmake --preset clang`). Any finding fails the run.
+# the compile commands of a Clang build: the clang preset's tests run it
+# (`ctest --preset tidy` alone), or by hand after a configure, e.g.
+# `cmake --preset clang`. Any finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

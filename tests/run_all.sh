@@ -1,24 +1,36 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the debug build (the default), a Release
-# build, a build with sanitizers (where the fixtures that crash on purpose
-# are left out), a Clang build, a Clang Release build and a ThreadSanitizer
-# build of the runs with threads; then the format
-# check, clang-tidy, a short run of each fuzz target, a build of the
-# benchmarks (not timed) and a sharded Bazel test.
+# Builds and runs every test: one workflow preset per build (configure,
+# build, test; CMakePresets.json): the debug build (the default), Release, a
+# build with sanitizers (where the fixtures that crash on purpose are left
+# out), Clang (with clang-tidy) and Clang Release, the fuzz targets for
+# FUZZ_SECONDS each, ThreadSanitizer on the runs with threads, and aarch64
+# builds (GCC Debug and Release, Clang Debug) whose tests run under qemu; then the
+# format check, a build of the benchmarks (not timed) and a sharded Bazel
+# test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install_packages.sh
 
-for preset in debug release sanitized clang clang-release tsan; do
-  cmake --preset "$preset"
-  cmake --build --preset "$preset"
-  ctest --preset "$preset" -j "$(nproc)"
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+export FUZZ_SECONDS=${FUZZ_SECONDS:-20}
+workflows=(
+  debug
+  release
+  sanitized
+  clang
+  clang-release
+  fuzz
+  tsan
+  aarch64
+  aarch64-release
+  aarch64-clang
+)
+for workflow in "${workflows[@]}"; do
+  cmake --workflow --preset "$workflow"
 done
 
 git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
-bash scripts/tidy.sh build-clang
-bash tests/fuzz/run.sh "${FUZZ_SECONDS:-20}"
 bash bench/run.sh --build-only
 # Bazel's test protocol with the Debian Bazel, offline, after the CMake tests.
 bash tests/bazel/run.sh

@@ -9,15 +9,9 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "harness/value_texts/appenders.hpp"
+
 namespace unittest::detail {
-
-struct ValueText;
-
-void appendCText(ValueText& out, const char* text);
-void appendChar(ValueText& out, char c);
-
-template <class T>
-void writeNested(ValueText& out, const T& value);
 
 /// Anything `for` can walk; a built-in array of characters is a C string
 /// instead.

@@ -1,22 +1,15 @@
 // The text form of a user type that declares its fields for `Option`'s text
 // form (OPTIONS_FIELDS): "(name: "tea", price: 3)", the same in a value line
 // as inside "Some(...)". The declaration is found by argument-dependent
-// lookup, so this header needs the optional-value library's none.
+// lookup: this header needs nothing of the optional-value library.
 #pragma once
 
 #include <cstddef>
 #include <type_traits>
 
+#include "harness/value_texts/appenders.hpp"
+
 namespace unittest::detail {
-
-struct ValueText;
-
-void appendText(ValueText& out, const char* text, std::size_t size);
-void appendCText(ValueText& out, const char* text);
-void appendChar(ValueText& out, char c);
-
-template <class T>
-void writeNested(ValueText& out, const T& value);
 
 /// Accepts any field; only used to ask whether a type describes its fields.
 struct AnyField {

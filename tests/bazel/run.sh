@@ -65,5 +65,13 @@ PYTHON
 
 expected=first::one,first::two,first::three,first::four,second::five,second::six,second::seven
 run_shards
+# The optional value is header-only, as in the CMake package: no compiled
+# library among what it depends on.
+libraries=$(bazel --batch --output_user_root="$work/root" query \
+  'kind("cc_library", deps(@options//:optional))' 2>/dev/null | grep '^@options//' | sort | tr '\n' ' ')
+if [[ $libraries != "@options//:optional @options//:runtime_headers " ]]; then
+  echo "@options//:optional depends on: $libraries"
+  exit 1
+fi
 expected=second::five,second::six,second::seven
 run_shards '--test_filter=second::*'

@@ -20,6 +20,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from junit_schema import schema_errors  # noqa: E402
+import target  # noqa: E402
 
 HERE = pathlib.Path(__file__).resolve().parent
 # U+FFFF in a name, as ctest's own report writes it.
@@ -86,6 +87,8 @@ def report_problems(folder, ctest_verdicts):
             for case in suite.iter("testcase"):
                 failed = case.find("failure") is not None or case.find("error") is not None
                 skipped = case.find("skipped") is not None
+                if skipped and case.find("skipped").get("message") != "not here":
+                    problems.append(f"{path.name}: {case.get('name')} skipped without its reason")
                 reported.setdefault(f"{suite.get('name')}::{case.get('name')}", []).append(
                     "fail" if failed else "notrun" if skipped else "run")
     for name, verdict in ctest_verdicts.items():
@@ -99,13 +102,14 @@ def report_problems(folder, ctest_verdicts):
     return problems
 
 
-def nesting_problems(program):
+def nesting_problems(build_dir, program):
     """The direct run and the listing agree with CTest: "inner" is no test."""
     problems = []
-    listing = run([str(program)], env={"ZUTTEST_LIST_TESTS": ""}).stdout.splitlines()
+    listing = run(target.command(build_dir, program),
+                  env=dict(os.environ, ZUTTEST_LIST_TESTS="")).stdout.splitlines()
     if "unit::outer" not in listing or any("inner" in line for line in listing):
         problems.append(f"the listing: {listing}")
-    direct = run([str(program), "unit::outer"])
+    direct = run(target.command(build_dir, program, "unit::outer"))
     results = [line for line in direct.stdout.splitlines() if line.startswith("  [")]
     if results != ["  [FAILED] outer"] or direct.returncode != 1:
         problems.append(f"the direct run: {direct.returncode} {direct.stdout}")
@@ -119,7 +123,8 @@ def main():
         done = run(["cmake", "--install", str(build_dir), "--prefix", str(work / "prefix")])
         failed = done.returncode != 0 and f"install failed:\n{done.stdout}{done.stderr}"
         failed = failed or build(HERE / "discovery", work, "build", "-G", "Ninja",
-                                 "-DCMAKE_BUILD_TYPE=Debug")
+                                 "-DCMAKE_BUILD_TYPE=Debug",
+                                 *target.configure_args(build_dir))
         if failed:
             print(failed)
             return 1
@@ -136,10 +141,10 @@ def main():
         for turn in ("first", "second"):
             found = verdicts(work / "build", env=env)
             problems += [f"{turn} run with reports: {p}" for p in report_problems(reports, found)]
-        problems += nesting_problems(work / "build" / "unit_tests")
+        problems += nesting_problems(build_dir, work / "build" / "unit_tests")
 
         failed = build(HERE / "discovery", work, "multi", "-G", "Ninja Multi-Config",
-                       configs=("Debug", "Release"))
+                       *target.configure_args(build_dir), configs=("Debug", "Release"))
         if failed:
             problems.append(failed)
         else:

@@ -1,7 +1,10 @@
 """The compile and link lines of a consumer's build: the frame chain's
 instrumentation only on the debug test programs, in the flags of the
-consumer's compiler; no linker chosen but the consumer's own; no library
-of ours, nor of the frame chain, in the program that uses Option alone.
+consumer's compiler; on test programs nothing else of ours but the source
+folders for positions and traces and a depth limit asked for; on the
+ordinary programs and the plain library no flag of ours at all; nothing of
+ours compiled but the libraries; no linker chosen but the consumer's own;
+no library of ours in the ordinary programs.
 
     check_lines.py <build folder> <GNU|Clang> <Debug|Release> <consumer's -fuse-ld count>
 """
@@ -12,9 +15,19 @@ import subprocess
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
+REPOSITORY = HERE.parent.parent
+# What an including project builds of ours: the libraries alone.
+LIBRARIES = ["runtime", "harness", "optional"]
 # own_check opts out of the frame chain.
-TEST_PROGRAMS = {"consumer_tests.cpp"}
-PROGRAMS = ["consumer_tests", "own_check", "option_only"]
+TEST_PROGRAMS = {"consumer_tests.cpp", "deep_recursion.cpp"}
+HARNESS_USERS = TEST_PROGRAMS | {"own_check.cpp"}
+ORDINARY_PROGRAMS = ["option_only", "plain_program"]
+PROGRAMS = ["consumer_tests", "own_check", "deep_recursion"] + ORDINARY_PROGRAMS
+# What the harness may give a test program, beside the instrumentation.
+TEST_FLAGS = ("-fmacro-prefix-map=", "-DOPTIONS_TRACE_SOURCE_ROOT=",
+              "-DOPTIONS_TRACE_HEADERS_ROOT=", "-DOPTIONS_CALL_DEPTH_LIMIT=5000")
+OURS = ("-fmacro-prefix-map", "-ffile-prefix-map", "-fdebug-prefix-map", "-DOPTIONS_",
+        "-finstrument-functions")
 INSTRUMENTATION = {
     "GNU": ["-finstrument-functions", "-finstrument-functions-exclude-file-list"],
     "Clang": ["-finstrument-functions-after-inlining"],
@@ -26,13 +39,22 @@ def compile_problems(build, compiler, config):
     for entry in entries:
         words = shlex.split(entry["command"])
         name = pathlib.Path(entry["file"]).name
+        source = pathlib.Path(entry["file"]).resolve()
+        if source.parent != HERE and REPOSITORY in source.parents and not any(
+                REPOSITORY / folder in source.parents for folder in LIBRARIES):
+            yield f"the consumer's build compiles {source.relative_to(REPOSITORY)}"
         found = sorted(w.split("=")[0] for w in words if w.startswith("-finstrument-functions"))
         wanted = INSTRUMENTATION[compiler] if config == "Debug" and name in TEST_PROGRAMS else []
         if found != sorted(wanted):
             yield f"{name}: instrumentation {found}, expected {wanted}"
-        ours = pathlib.Path(entry["file"]).parent == HERE  # not the libraries' own sources
+        # Not the libraries' own sources (add_subdirectory and FetchContent).
+        consumers = pathlib.Path(entry["file"]).parent == HERE
         for word in words:
-            if word.startswith("-fuse-ld") or (ours and "OPTIONS_CALL_DEPTH_LIMIT" in word):
+            if word.startswith("-fuse-ld"):
+                yield f"{name}: {word}"
+            if consumers and word.startswith(OURS) and not word.startswith(
+                    "-finstrument-functions") and (
+                    name not in HARNESS_USERS or not word.startswith(TEST_FLAGS)):
                 yield f"{name}: {word}"
 
 
@@ -48,10 +70,10 @@ def link_problems(build, own_linker_choices):
         choices = [w for w in words if w.startswith("-fuse-ld")]
         if len(choices) != own_linker_choices:
             yield f"{program} links with {choices}"
-        if program == "option_only":
+        if program in ORDINARY_PROGRAMS:
             for word in words:
-                if word.endswith(".a") or word.startswith("-l"):
-                    yield f"option_only links {word}"
+                if "liboptions" in word or word.startswith("-l"):
+                    yield f"{program} links {word}"
 
 
 def main():

@@ -11,6 +11,14 @@
 # and link lines (check_lines.py), compares the test program's report with
 # the expected one, runs the program whose CHECK is its own, and runs the
 # program that uses Option alone.
+#
+# For another target, OPTIONS_GCC_TOOLCHAIN and OPTIONS_CLANG_TOOLCHAIN name
+# the toolchain files of the CMake builds, OPTIONS_CLANGXX_FLAGS the flags of
+# Clang's own compiles (its target) and OPTIONS_EMULATOR the command that
+# runs the programs built. OPTIONS_MATRIX_SMALL, for runs under an emulator,
+# keeps the package built with GCC, each consumer compiler in one
+# configuration, and add_subdirectory and FetchContent with one compiler
+# each.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
@@ -20,10 +28,26 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-3}
 gxx=${OPTIONS_GXX:-g++}
 clangxx=${OPTIONS_CLANGXX:-clang++}
 compiler() { if [[ $1 == gcc ]]; then echo "$gxx"; else echo "$clangxx"; fi; }
+read -ra clang_flags <<<"${OPTIONS_CLANGXX_FLAGS-}"
+read -ra emulator <<<"${OPTIONS_EMULATOR-}"
+# Compiles with <gcc|clang>: compile <gcc|clang> <argument>...
+compile() {
+  if [[ $1 == gcc ]]; then "$gxx" "${@:2}"; else "$clangxx" "${clang_flags[@]}" "${@:2}"; fi
+}
+# How a CMake build of <gcc|clang> chooses its compiler.
+compiler_args() {
+  local toolchain=${OPTIONS_GCC_TOOLCHAIN-}
+  [[ $1 == gcc ]] || toolchain=${OPTIONS_CLANG_TOOLCHAIN-}
+  if [[ -n $toolchain ]]; then
+    echo "-DCMAKE_TOOLCHAIN_FILE=$toolchain"
+  else
+    echo "-DCMAKE_CXX_COMPILER=$(compiler "$1")"
+  fi
+}
 
 # Builds and installs the libraries alone: package <gcc|clang> <config>.
 package() {
-  cmake -S "$source" -B "$work/package-$1" -G Ninja -DCMAKE_CXX_COMPILER="$(compiler "$1")" \
+  cmake -S "$source" -B "$work/package-$1" -G Ninja "$(compiler_args "$1")" \
     -DCMAKE_BUILD_TYPE="$2" -DOPTIONS_BUILD_PROGRAM=OFF
   cmake --build "$work/package-$1"
   cmake --install "$work/package-$1" --prefix "$work/prefix-$1"
@@ -43,7 +67,7 @@ normalise() {
 cell() {
   local use=$1 cxx=$2 config=$3
   local dir=$work/cell-$use-$cxx-$config
-  local args=(-DCMAKE_CXX_COMPILER="$(compiler "$cxx")" -DCMAKE_BUILD_TYPE="$config")
+  local args=("$(compiler_args "$cxx")" -DCMAKE_BUILD_TYPE="$config")
   # As the README advises for traces of a GCC debug build: the consumer's
   # own choice of lld, which must then be the only one on its link lines.
   local lld=0
@@ -53,6 +77,8 @@ cell() {
   fi
   if [[ $use == package-* ]]; then
     args+=(-DOPTIONS_USE=package -DCMAKE_PREFIX_PATH="$work/prefix-${use#package-}")
+    # The limit that the depth-limit message names, on the command line.
+    [[ $config == Release ]] || args+=(-DOPTIONS_CALL_DEPTH_LIMIT=5000)
   else
     args+=(-DOPTIONS_USE="$use" -DOPTIONS_SOURCE_DIR="$source")
   fi
@@ -63,18 +89,46 @@ cell() {
 
   local expected=expected.noframes.stdout status=0
   [[ $config == Release ]] || expected=expected.stdout
-  (cd "$dir" && env -i PATH="$PATH" build/consumer_tests >out 2>err) || status=$?
+  (cd "$dir" && env -i PATH="$PATH" "${emulator[@]}" build/consumer_tests >out 2>err) || status=$?
   [[ $status == 1 ]] || { echo "consumer_tests: exit status $status, expected 1"; return 1; }
   [[ ! -s $dir/err ]] || { echo "consumer_tests: unexpected standard error:"; cat "$dir/err"; return 1; }
   normalise "$cxx" <"$here/$expected" | diff -u - <(normalise "$cxx" <"$dir/out") || return 1
-  (cd "$dir" && env -i PATH="$PATH" build/own_check >/dev/null) || { echo "own_check failed"; return 1; }
-  run_option_only "$dir/build/option_only"
+  (cd "$dir" && env -i PATH="$PATH" "${emulator[@]}" build/own_check >/dev/null) ||
+    { echo "own_check failed"; return 1; }
+  run_option_only "$dir/build/option_only" || return 1
+  [[ $("${emulator[@]}" "$dir/build/plain_program") == 'Some(42)' ]] ||
+    { echo "plain_program failed"; return 1; }
+  [[ $config == Release ]] || deep_limit "$dir/build" || return 1
+  # gdb reads programs of the build machine only.
+  ((${#emulator[@]})) || [[ $config == Release ]] || sources_found "$dir/build"
+}
+
+# A debug test program whose build lifted the depth limit to 5000.
+deep_limit() {
+  DEPTH=4000 "${emulator[@]}" "$1/deep_recursion" >/dev/null 2>&1 || { echo "4000 calls deep stopped"; return 1; }
+  local status=0
+  DEPTH=6000 "${emulator[@]}" "$1/deep_recursion" >/dev/null 2>"$1/deep.err" || status=$?
+  [[ $status == 1 ]] && grep -q '(5000 function calls)' "$1/deep.err" ||
+    { echo "6000 calls deep: status $status"; tail -n 2 "$1/deep.err"; return 1; }
+}
+
+# gdb, started in the build folder, lists the sources of the test program,
+# the ordinary programs and the plain library as it would without us.
+sources_found() {
+  local program routine expected listing
+  for program in consumer_tests:main:runProgram option_only:main:sumTo \
+    plain_program:main:plainAnswer plain_program:plainAnswer:'question \* 6'; do
+    IFS=: read -r program routine expected <<<"$program"
+    listing=$(cd "$1" && gdb -nx -batch -ex "list $routine" "./$program" 2>&1)
+    grep -q "$expected" <<<"$listing" ||
+      { echo "gdb lists no source of $routine in $program:"; echo "$listing"; return 1; }
+  done
 }
 
 # The program that uses Option alone: its result, exit status 0.
 run_option_only() {
   local out status=0
-  out=$("$1") || status=$?
+  out=$("${emulator[@]}" "$1") || status=$?
   [[ $status == 0 ]] || { echo "$1: exit status $status, expected 0"; return 1; }
   diff -u "$here/expected.option_only.stdout" - <<<"$out"
 }
@@ -87,7 +141,7 @@ header_only() {
     include=$work/prefix-$2/include/options
     program=$work/installed-only-$1-$2
   fi
-  "$(compiler "$1")" -std=c++20 -Wall -Wextra -Wpedantic -Werror -I "$include" \
+  compile "$1" -std=c++20 -Wall -Wextra -Wpedantic -Werror -I "$include" \
     "$here/option_only.cpp" -o "$program" && run_option_only "$program"
 }
 
@@ -96,7 +150,7 @@ header_only() {
 installed_headers() {
   local include=$work/prefix-$2/include/options header failed=0
   while read -r header; do
-    echo '#include "'"$header"'"' | "$(compiler "$1")" -std=c++20 -fsyntax-only -I "$include" \
+    echo '#include "'"$header"'"' | compile "$1" -std=c++20 -fsyntax-only -I "$include" \
       -x c++ - || { echo "$header does not compile on its own"; failed=1; }
   done < <(cd "$include" && find . -name '*.hpp' -printf '%P\n' | sort)
   return "$failed"
@@ -113,9 +167,19 @@ library_symbols() {
   [[ -z $foreign ]] || { echo "names not ours:" $foreign; return 1; }
 }
 
+# Whether a cell of the small matrix: cell <use> <gcc|clang> <config>.
+in_small() {
+  case $1 in
+    package-*) [[ $2 == gcc && $3 == Debug || $2 == clang && $3 == Release ]] ;;
+    subdirectory) [[ $2 == gcc ]] ;;
+    fetch) [[ $2 == clang ]] ;;
+  esac
+}
+
 # Runs "$@" as the cell named by the arguments, in the background.
 names=()
 start() {
+  if [[ $1 == cell && -n ${OPTIONS_MATRIX_SMALL-} ]] && ! in_small "${@:2}"; then return; fi
   local name="$*"
   name=${name// /-}
   names+=("$name")
@@ -124,14 +188,18 @@ start() {
 
 package gcc Debug >"$work/package-gcc.log" 2>&1 &
 gcc_package=$!
-package clang Release >"$work/package-clang.log" 2>&1 &
-clang_package=$!
+built_with=(gcc)
+if [[ -z ${OPTIONS_MATRIX_SMALL-} ]]; then
+  built_with+=(clang)
+  package clang Release >"$work/package-clang.log" 2>&1 &
+  clang_package=$!
+fi
 for cxx in gcc clang; do
   start header_only "$cxx"
   start cell subdirectory "$cxx" Debug
   start cell fetch "$cxx" Debug
 done
-for built in gcc clang; do
+for built in "${built_with[@]}"; do
   pid=$gcc_package
   [[ $built == gcc ]] || pid=$clang_package
   wait "$pid" || { echo "package ($built) did not build:"; cat "$work/package-$built.log"; exit 1; }

@@ -17,6 +17,7 @@ import xml.etree.ElementTree as ElementTree
 
 import golden
 from junit_schema import schema_errors
+import target
 
 COUNT = re.compile(r"0|[1-9][0-9]*")
 TIME = re.compile(r"[0-9]+\.[0-9]{3}")
@@ -245,7 +246,7 @@ def check_folder(build_dir, folder, problems):
     reports = folder / "reports"
     env = {"PATH": "/usr/bin:/bin", "ZUTTEST_JUNIT_XML": f"{reports}/"}
     programs = ["fixtures/checks", "fixtures/ci"]
-    running = [subprocess.Popen([str(pathlib.Path(build_dir) / p)], env=env,
+    running = [subprocess.Popen(target.command(build_dir, pathlib.Path(build_dir) / p), env=env,
                                 stdout=subprocess.DEVNULL) for p in programs]
     for process in running:
         process.wait(golden.TIMEOUT)
@@ -272,10 +273,11 @@ def check_processes(build_dir, folder, problems):
     program = pathlib.Path(build_dir) / "fixtures/ci"
     env = {"PATH": "/usr/bin:/bin", "ZUTTEST_JUNIT_XML": f"{reports}/",
            "ZUTTEST_EXACT_FILTERS": ""}
-    listed = subprocess.run([str(program)], env={"ZUTTEST_LIST_TESTS": ""}, capture_output=True,
-                            check=True).stdout.decode().splitlines()
+    listed = subprocess.run(target.command(build_dir, program),
+                            env={"PATH": "/usr/bin:/bin", "ZUTTEST_LIST_TESTS": ""},
+                            capture_output=True, check=True).stdout.decode().splitlines()
     for _ in range(2):
-        running = [(name, subprocess.Popen([str(program), name], env=env,
+        running = [(name, subprocess.Popen(target.command(build_dir, program, name), env=env,
                                            stdout=subprocess.DEVNULL)) for name in listed]
         verdicts = {name: process.wait(golden.TIMEOUT) for name, process in running}
     found = {}

@@ -60,6 +60,7 @@ TEST(JUnitReportName, ExactFiltersGiveEachProcessItsOwnFile) {
       {{"a*b::c", "a/b c"}, "tests.a%2Ab%3A%3Ac.a%2Fb%20c"},
       {{"s::%41"}, "tests.s%3A%3A%2541"},
       {{"s::x-y_z9"}, "tests.s%3A%3Ax-y_z9"},
+      {{"caf\xc3\xa9 \xef\xbf\xbf"}, "tests.caf%C3%A9%20%EF%BF%BF"},
   };
   for (const auto& c : cases) EXPECT_EQ(unittest::junitReportName("tests", c.filters), c.name);
   // Too long for a file: cut, and told apart by a hash of the whole name.

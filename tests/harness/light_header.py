@@ -3,7 +3,7 @@
 standard headers that this repository's headers include directly must all be
 among the few cheap ones, so that a file of tests costs about its own code.
 
-  light_header.py CXX
+  light_header.py CXX [FLAG...]
 """
 
 import pathlib
@@ -15,11 +15,11 @@ HEADER = "harness/test.hpp"
 ALLOWED = {"cstddef", "cstdint", "type_traits", "iosfwd", "source_location"}
 
 
-def included(compiler):
+def included(compiler, flags):
     """(includer, header) for every header the compiler opens; the includer
     of a top-level one is None, the file compiled."""
     run = subprocess.run(
-        [compiler, "-std=c++20", "-H", "-fsyntax-only", f"-I{ROOT}", "-x", "c++", "-"],
+        [compiler, *flags, "-std=c++20", "-H", "-fsyntax-only", f"-I{ROOT}", "-x", "c++", "-"],
         input=f'#include "{HEADER}"\n', capture_output=True, text=True, check=False)
     if run.returncode != 0:
         sys.exit(f"{HEADER} does not compile alone:\n{run.stderr}")
@@ -40,7 +40,7 @@ def ours(path):
 
 def main():
     heavy = sorted({(header.name, str(includer.relative_to(ROOT)))
-                    for includer, header in included(sys.argv[1])
+                    for includer, header in included(sys.argv[1], sys.argv[2:])
                     if ours(includer) and not ours(header) and header.name not in ALLOWED})
     for name, includer in heavy:
         print(f"{includer} includes <{name}>")

@@ -41,6 +41,24 @@ struct Item {
 };
 OPTIONS_TYPE_NAME(Item);
 OPTIONS_FIELDS(Item, name, price);
+// Fields of standard types, which an Option's text form writes too.
+struct Basket {
+  std::vector<std::string> items;
+  bool operator==(const Basket&) const = default;
+};
+OPTIONS_TYPE_NAME(Basket);
+OPTIONS_FIELDS(Basket, items);
+struct Prices {
+  std::map<std::string, int> prices;
+};
+OPTIONS_TYPE_NAME(Prices);
+OPTIONS_FIELDS(Prices, prices);
+struct Pairs {
+  std::pair<int, char> pair;
+  std::tuple<double, std::string> tuple;
+};
+OPTIONS_TYPE_NAME(Pairs);
+OPTIONS_FIELDS(Pairs, pair, tuple);
 /// Fields described by hand, with a name that is a view.
 struct Point {
   int x = 0;
@@ -141,6 +159,10 @@ TEST(ValueText, MatchesTheTextFormInsideAnOption) {
       {"integer", valueText(std::int64_t{-7}), inside(std::int64_t{-7})},
       {"fields", valueText(Item{"tea\t", 3}), inside(Item{"tea\t", 3})},
       {"Option", valueText(options::some(5)), inside(options::some(5))},
+      {"vector of texts", valueText(Basket{{"a b", "c"}}), inside(Basket{{"a b", "c"}})},
+      {"map", valueText(Prices{{{"tea", 3}}}), inside(Prices{{{"tea", 3}}})},
+      {"pair and tuple", valueText(Pairs{{1, 'x'}, {2.0, "y"}}),
+       inside(Pairs{{1, 'x'}, {2.0, "y"}})},
   };
   for (const Row& row : rows) EXPECT_EQ(row.text, row.expected) << "row: " << row.operand;
 }

@@ -52,6 +52,8 @@ void writeNull() {
 [[gnu::noinline]] void writeNullWithoutFramePointer() {
 #if defined(__x86_64__)
   asm volatile("xor %%ebp, %%ebp\n\tmovb $0, (%%rbp)" ::: "memory");
+#elif defined(__aarch64__)
+  asm volatile("mov x29, xzr\n\tstrb wzr, [x29]" ::: "memory");
 #else
   writeNull();
 #endif

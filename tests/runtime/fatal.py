@@ -11,10 +11,12 @@ give one report each.
 """
 
 import pathlib
+import re
 import subprocess
 import sys
 
 import golden  # the marker look-up, from tests/support
+import target
 
 FATAL = "tests/runtime/fatal.cpp"
 THREADS = "tests/runtime/threads.cpp"
@@ -51,6 +53,14 @@ def depth_trace():
     outer = fatal_trace([("depth-call", "(anonymous namespace)::runCase")])
     # main, runCase, then 29 + 95 of the 1999 recursive calls shown
     return outer + inner * 29 + "(1874 calls omitted) ...\n" + inner * 95 + entry
+
+
+# Cases that cannot hold on some processors: case -> {processor: reason}.
+NOT_ON = {
+    "divide": {"aarch64": "integer division by zero does not trap on aarch64 (the result is 0)"},
+    "smashed-frame": {"aarch64": "the fixture smashes the frame pointer on x86-64 only; aarch64 "
+                                 "code is unwound from the stack pointer"},
+}
 
 
 def cases(frames):
@@ -167,13 +177,20 @@ def main():
     at_line = {name: number for name, (_, number) in golden.markers([FATAL]).items()}
     thread_line = {name: number for name, (_, number) in golden.markers([THREADS]).items()}
     failed = 0
+    processor = target.processor(build_dir)
     for args, stderr, status, stdout in cases(frames):
+        if args[1] in NOT_ON and processor in NOT_ON[args[1]]:
+            target.skipped(" ".join(args), NOT_ON[args[1]][processor])
+            continue
         actual = run(build_dir, args)
         if actual != (stdout, stderr, status):
             failed += 1
             print(f"{' '.join(map(str, args))}: expected {(stdout, stderr, status)!r}\n"
                   f"{' ' * len(' '.join(map(str, args)))}  actual   {actual!r}")
     for args, required, omits, message in release_cases(frames):
+        if args[1] in NOT_ON and processor in NOT_ON[args[1]]:
+            target.skipped(" ".join(args), NOT_ON[args[1]][processor])
+            continue
         stdout, stderr, status = run(build_dir, args)
         problem = release_failure(stderr, required, omits, message)
         if problem or status != 1 or stdout:
@@ -183,13 +200,26 @@ def main():
     return 1 if failed else 0
 
 
+# A trace line of a report that no process could name: module and offset.
+UNNAMED_LINE = re.compile(r"^/\S+ 0x[0-9a-f]+$", re.M)
+
+
 def run(build_dir, args):
-    """Runs a case: the program, its argument and, perhaps, its environment."""
+    """Runs a case: the program, its argument and, perhaps, its environment.
+    Under an emulator, where naming a deep trace takes most of the time the
+    handler gives it, a report left unnamed is run once more, and said so."""
     program = build_dir / "fixtures" / "runtime" / args[0]
     env = {"PATH": "/usr/bin:/bin", **(args[2] if len(args) > 2 else {})}
-    done = subprocess.run([str(program), args[1]], capture_output=True, timeout=60,
-                          stdin=subprocess.DEVNULL, env=env)
-    return done.stdout, done.stderr.decode(errors="backslashreplace"), done.returncode
+    for attempt in (1, 2):
+        done = subprocess.run(target.command(build_dir, program, args[1]), capture_output=True,
+                              timeout=60, stdin=subprocess.DEVNULL, env=env)
+        stderr = target.without_emulator_messages(build_dir, done.stderr)
+        stderr = stderr.decode(errors="backslashreplace")
+        if attempt == 2 or not target.emulated(build_dir) or not UNNAMED_LINE.search(stderr):
+            break
+        print(f"{' '.join(args[:2])}: the trace was not named in time under the emulator; "
+              "run again")
+    return done.stdout, stderr, done.returncode
 
 
 if __name__ == "__main__":

@@ -32,16 +32,18 @@ import subprocess
 import sys
 import time
 
+import target
+
 TIMEOUT = 30
 INTERRUPTED = b"SIGINT: Interrupted by Ctrl-C.\n"
 PIPE_CLOSED = b"SIGPIPE: Pipe closed.\n"
 
 
 def closed_pipe_run(program, env):
-    """Runs `program` with standard output a pipe that nobody reads."""
+    """Runs `program` (a command) with standard output a pipe that nobody reads."""
     reader, writer = os.pipe()
     os.close(reader)
-    done = subprocess.run([program], stdout=writer, stderr=subprocess.PIPE, timeout=TIMEOUT,
+    done = subprocess.run(program, stdout=writer, stderr=subprocess.PIPE, timeout=TIMEOUT,
                           env={"PATH": "/usr/bin:/bin", **env})
     os.close(writer)
     return done.returncode, done.stderr
@@ -49,7 +51,7 @@ def closed_pipe_run(program, env):
 
 def burst_run(program, burst):
     """Interrupts a writing program with each signal of `burst`, quickly."""
-    process = subprocess.Popen([program, "write-forever"], stdout=subprocess.PIPE,
+    process = subprocess.Popen([*program, "write-forever"], stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, env={"PATH": "/usr/bin:/bin"})
     process.stdout.read(4096)  # it is writing now
     for number in burst:
@@ -85,7 +87,7 @@ def finish(process):
 
 def stress_failure(fatal, mode):
     """One interrupted run of `mode`; what is wrong with its report, if anything."""
-    process = interrupt_when_busy([fatal, mode])
+    process = interrupt_when_busy([*fatal, mode])
     process.send_signal(signal.SIGINT)
     status, stderr = finish(process)
     if status != 1 or not one_report(stderr, INTERRUPTED):
@@ -115,19 +117,19 @@ def unnamed_failure(case, status, stderr):
     return None
 
 
-def gone_program_failure(fatal):
+def gone_program_failure(build, fatal):
     """The program's file is removed before the signal: no namer can start."""
     with tempfile.TemporaryDirectory() as folder:
         copy = pathlib.Path(folder) / "fatal"
         shutil.copy(fatal, copy)
-        process = interrupt_when_busy([str(copy), "malloc-forever"])
+        process = interrupt_when_busy(target.command(build, copy, "malloc-forever"))
         copy.unlink()
         process.send_signal(signal.SIGINT)
         status, stderr = finish(process)
     return unnamed_failure("program gone", status, stderr)
 
 
-def faulty_namer_failures(fatal, module):
+def faulty_namer_failures(build, fatal, module):
     """The process that names the trace hangs, crashes or prints no trace;
     and it crashes when told so after more variables than a fixed table
     holds (the namer gets the environment whole)."""
@@ -138,7 +140,7 @@ def faulty_namer_failures(fatal, module):
     cases.append(("crash after 1,100 variables",
                   {**many, "LD_PRELOAD": module, "NAMER_FAULT": "crash"}))
     for name, env in cases:
-        process = interrupt_when_busy([fatal, "malloc-forever"], env)
+        process = interrupt_when_busy([*fatal, "malloc-forever"], target.environment(build, env))
         process.send_signal(signal.SIGINT)
         status, stderr = finish(process)
         failures.append(unnamed_failure(f"namer {name}", status, stderr))
@@ -151,8 +153,9 @@ def one_report(stderr, message):
 
 def main():
     build = pathlib.Path(sys.argv[1])
-    options = str(build / "options")
-    fatal = str(build / "fixtures" / "runtime" / "fatal")
+    options = target.command(build, build / "options")
+    fatal_path = build / "fixtures" / "runtime" / "fatal"
+    fatal = target.command(build, fatal_path)
     failures = []
     for env in ({}, {"ZUTTEST_COLOR": "always"}):
         status, stderr = closed_pipe_run(options, env)
@@ -169,8 +172,9 @@ def main():
     # alone a signal inside the unwinder itself may find no way out to main.)
     if "--frames" in sys.argv[2:]:
         failures += stress(fatal, runs)
-    failures += [problem for problem in [gone_program_failure(fatal)] if problem]
-    failures += faulty_namer_failures(fatal, str(build / "fixtures" / "runtime" / "namer_fault.so"))
+    failures += [problem for problem in [gone_program_failure(build, fatal_path)] if problem]
+    failures += faulty_namer_failures(build, fatal,
+                                      str(build / "fixtures" / "runtime" / "namer_fault.so"))
     print("\n".join(failures) or "one report and status 1 each, named")
     return 1 if failures else 0
 

@@ -46,6 +46,8 @@ import subprocess
 import sys
 import tty
 
+import target
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 TIMEOUT = 60
 
@@ -120,8 +122,8 @@ def run_on_pty(command, env, stdin):
 
 
 def run(case, build_dir):
-    command = [str(pathlib.Path(build_dir) / case["program"])]
-    command += case.get("args", [])
+    command = target.command(build_dir, pathlib.Path(build_dir) / case["program"],
+                             *case.get("args", []))
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
     env.update(case.get("env", {}))
     env = {k.encode() if isinstance(k, str) else k:

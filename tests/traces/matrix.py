@@ -76,9 +76,8 @@ DEBUG = r"(gcc|clang)-Debug.*"
 KNOWN = [
     (DEBUG, "shared-.*", "a debug trace leaves out the frames of an uninstrumented library"),
     (DEBUG, "module-.*", "a debug trace leaves out the frames of a dlopen'ed module"),
-    (r".*-RelWithDebInfo.*", r"shared-.*|module-.*",
-     "code that does not link the libraries shows absolute file names"),
-    (r"gcc-RelWithDebInfo.*", "raise", "gdb puts the call in Option::get at basic_string.tcc(238); "
+    (r"gcc-RelWithDebInfo.*", "raise|stack-arguments|alloca",
+     "gdb puts the call in Option::get at basic_string.tcc(238); "
      "addr2line -i, as the trace, at options.hpp(192)"),
     (r"clang-RelWithDebInfo.*", "signal|stdin-closed", "gdb leaves out the routines inlined at "
      "the faulting instruction; addr2line -i shows them, as the trace does"),

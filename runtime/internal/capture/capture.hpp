@@ -11,9 +11,13 @@
 // The stack addresses are code addresses inside each active routine
 // (return addresses moved back into their call). A raise in a build with the
 // frame chain needs no walk of the stack: each frame's position is the
-// return address of the call it is making, found where the frame stands;
-// a signal, which may interrupt a frame between calls, walks the stack and
-// leaves the positions 0. When the stack is deeper
+// return address of the call it is making, found in the frame record of its
+// callee, which the records lead to from the next frame of the chain inward
+// (stack arguments and alloca move no record); where they do not lead there
+// (a routine between them keeps no record), the stack is walked. A signal,
+// which may interrupt a frame between calls, walks the stack and leaves the
+// positions 0. The flags say whether a worker thread took the trace. When
+// the stack is deeper
 // than the capture keeps, `inner` holds its innermost part and `outer` its
 // outermost one; `stack total` counts every frame.
 #pragma once
@@ -36,7 +40,7 @@ inline constexpr std::size_t rawHeaderWords = 5;
 inline constexpr std::uintptr_t rawWorkerFlag = 1;
 /// The words a capture into a fixed buffer needs at most.
 inline constexpr std::size_t rawTraceCapacity =
-    rawHeaderWords + 2 * (callDepthLimit + 1) + rawInnerCapacity + rawOuterCapacity;
+    rawHeaderWords + 2 * (maxCallDepthLimit + 1) + rawInnerCapacity + rawOuterCapacity;
 
 /// Reads a raw trace.
 class RawTraceView {

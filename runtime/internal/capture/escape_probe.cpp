@@ -16,7 +16,7 @@ static_assert(platform::matchesThroughDoCatch);
 /// the object's trace and matches nothing.
 class ProbeType final : public __cxxabiv1::__class_type_info {
  public:
-  using __class_type_info::__class_type_info;
+  explicit ProbeType(const char* name) noexcept : __class_type_info(name) {}
   bool __do_catch(const std::type_info* thrown, void** object, unsigned /*outer*/) const override {
     if (thrown != nullptr && object != nullptr) takeEscapingTrace(*object, *thrown);
     return false;

@@ -1,44 +1,80 @@
 #include "runtime/internal/capture/frames.hpp"
 
 #include <algorithm>
-#include <array>
+#include <cstdlib>
 
 #include "runtime/internal/platform.hpp"
 #include "runtime/internal/signals/fatal.hpp"
 #include "runtime/internal/signals/threads.hpp"
+#include "runtime/program_settings.hpp"
 
 namespace runtime {
 
 namespace {
 /// The chain of one thread, with its depth beside it: one thread-local base.
-/// Zero-initialised, so its use needs no guard.
+/// Zero-initialised, so its use needs no guard; its frames are allocated at
+/// the thread's first call, once the limit is known.
 struct Chain {
-  // Exact nesting; past the end of `frames` only while the process is
-  // stopping, when the routines that the exit runs are counted, not kept.
+  // Exact nesting; past `capacity` only while the process is stopping, when
+  // the routines that the exit runs are counted, not kept, or when no room
+  // could be had for the frames.
   std::size_t depth;
   // One slot more than the limit: the routine that crosses it is recorded
   // too, so the report shows where it was entered.
-  std::array<Frame, callDepthLimit + 1> frames;
+  std::size_t capacity;
+  Frame* frames;
+  bool settled;  // the frames are allocated, or will never be
 };
 thread_local Chain chain;
 
-/// Entering the outermost routine of a thread, past the chain's end, or
-/// into its last slot. The outermost one gives its thread an alternate
-/// signal stack, so that the thread's stack overflow reports too.
-__attribute__((noinline, cold)) void enterRarely(const void* routine,
-                                                 std::uintptr_t record) noexcept {
-  if (chain.depth == 0) detail::ensureAlternateStack();
-  if (chain.depth >= chain.frames.size()) {
+/// Frees a thread's frames when it ends; from then on calls are counted only.
+struct ChainOwner {
+  ChainOwner() = default;
+  ChainOwner(const ChainOwner&) = delete;
+  ChainOwner& operator=(const ChainOwner&) = delete;
+  ~ChainOwner() {
+    Frame* const frames = chain.frames;
+    chain.capacity = 0;
+    chain.frames = nullptr;
+    std::free(frames);
+  }
+};
+
+/// The thread's first call: room for the limit's frames, and an alternate
+/// signal stack, so that the thread's stack overflow reports too. calloc
+/// rather than new, which a program may replace with an instrumented
+/// routine of its own.
+void allocateChain() noexcept {
+  chain.settled = true;
+  detail::ensureAlternateStack();
+  const std::size_t capacity = callDepthLimit() + 1;
+  auto* const frames = static_cast<Frame*>(std::calloc(capacity, sizeof(Frame)));
+  if (frames == nullptr) return;
+  thread_local ChainOwner owner;
+  chain.frames = frames;
+  chain.capacity = capacity;
+}
+
+/// Entering the thread's first routine, past the chain's end, or into its
+/// last slot.
+__attribute__((noinline, cold)) void enterAtLimit(const void* routine,
+                                                  std::uintptr_t record) noexcept {
+  if (!chain.settled) allocateChain();
+  if (chain.depth >= chain.capacity) {
     ++chain.depth;
     return;
   }
   chain.frames[chain.depth++] = {routine, record};
-  if (chain.depth == chain.frames.size()) callDepthLimitReached();
+  if (chain.depth == chain.capacity) callDepthLimitReached();
 }
 }  // namespace
 
+std::size_t callDepthLimit() noexcept {
+  return std::clamp<std::size_t>(options_call_depth_limit, 128, maxCallDepthLimit);
+}
+
 std::size_t frameCount() noexcept {
-  return std::min(chain.depth, chain.frames.size());
+  return std::min(chain.depth, chain.capacity);
 }
 
 const Frame& frameAt(std::size_t i) noexcept {
@@ -46,7 +82,7 @@ const Frame& frameAt(std::size_t i) noexcept {
 }
 
 void dropFramesBelow(std::uintptr_t record) noexcept {
-  if (chain.depth > chain.frames.size()) return;
+  if (chain.depth > chain.capacity) return;
   while (chain.depth > 0 && chain.frames[chain.depth - 1].record < record) --chain.depth;
 }
 
@@ -67,17 +103,15 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* rout
                                                                       void* /*callSite*/) {
   using runtime::chain;
   const std::uintptr_t record = RUNTIME_INCOMING_RECORD();
-  const std::size_t next = chain.depth + 1;
-  // One comparison for both: depth 0 (next 1) wraps around to the largest
-  // value.
-  if (next - 2 >= chain.frames.size() - 2) [[unlikely]] {
-    runtime::enterRarely(routine, record);
+  const std::size_t depth = chain.depth;
+  if (depth + 1 >= chain.capacity) [[unlikely]] {
+    runtime::enterAtLimit(routine, record);
     return;
   }
-  runtime::Frame& frame = chain.frames[next - 1];
+  runtime::Frame& frame = chain.frames[depth];
   frame.routine = routine;
   frame.record = record;
-  chain.depth = next;
+  chain.depth = depth + 1;
 }
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls

@@ -10,16 +10,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#ifndef OPTIONS_CALL_DEPTH_LIMIT
-#define OPTIONS_CALL_DEPTH_LIMIT 2000
-#endif
-
 namespace runtime {
 
+/// The most routines a program may allow to be active at once; a fatal
+/// report's fixed buffer holds a chain this deep.
+inline constexpr std::size_t maxCallDepthLimit = 100000;
+
 /// How many routines may be active at once in a debug build; entering one
-/// more stops the process. Set at build time by OPTIONS_CALL_DEPTH_LIMIT.
-inline constexpr std::size_t callDepthLimit = OPTIONS_CALL_DEPTH_LIMIT;
-static_assert(callDepthLimit >= 128, "a trace shows up to 128 frames; the limit must allow them");
+/// more stops the process. The program's build sets it (runtime/
+/// program_settings.hpp), within 128 (a trace shows up to 128 frames) and
+/// `maxCallDepthLimit`.
+[[nodiscard]] std::size_t callDepthLimit() noexcept;
 
 /// One active routine.
 struct Frame {

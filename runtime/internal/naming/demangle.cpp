@@ -90,6 +90,12 @@ class NameReader {
 
   void readLambda() {
     pos_ = groupEnd('{', '}');
+    writeLambda();
+  }
+
+  /// Writes "{lambda}" and reads past the lambda's call operator, which the
+  /// name stands for, where it follows.
+  void writeLambda() {
     out_.append("{lambda}");
     if (!startsWith(lambdaCall)) return;
     pos_ += lambdaCall.size();
@@ -109,12 +115,7 @@ class NameReader {
     pos_ += 2;
     while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])) != 0)
       ++pos_;
-    out_.append("{lambda}");
-    if (!startsWith(lambdaCall)) return;
-    pos_ += lambdaCall.size();
-    if (startsWith("<")) pos_ = groupEnd('<', '>');
-    if (startsWith("(")) pos_ = groupEnd('(', ')');
-    skipQualifiers();
+    writeLambda();
   }
 
   [[nodiscard]] bool atOperator() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "runtime/internal/naming/backend.hpp"
 #include "runtime/internal/naming/demangle.hpp"
 #include "runtime/internal/naming/hidden.hpp"
+#include "runtime/program_settings.hpp"
 
 namespace runtime::detail {
 
@@ -34,11 +36,15 @@ std::string readableName(std::string_view symbol) {
   return runtime::readableName(symbol, mainName());
 }
 
-/// The file name a trace shows for a source file, as the debug information
-/// names it.
+/// The file name a trace shows for a source file that the debug information
+/// names: relative to the program's folders.
 std::string traceFileName(std::string_view file) {
-  if (file.starts_with("./")) file.remove_prefix(2);
-  return std::string(file);
+  std::string name = relativeSourcePath(file);
+  // A file outside the program's folders, as the debugger shows it: Clang
+  // names system headers through the compiler's folder
+  // ("/usr/bin/../lib/gcc/...").
+  if (name.starts_with('/')) name = std::filesystem::path(name).lexically_normal().string();
+  return name;
 }
 
 /// The file name of the module that holds `address`, and its symbol there.

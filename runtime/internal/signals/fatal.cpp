@@ -5,15 +5,19 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "runtime/exceptions.hpp"
 #include "runtime/internal/capture/capture.hpp"
+#include "runtime/internal/capture/frames.hpp"
 #include "runtime/internal/capture/thrown.hpp"
 #include "runtime/internal/fixed_text.hpp"
 #include "runtime/internal/platform.hpp"
@@ -25,14 +29,19 @@ namespace runtime {
 
 namespace {
 
-#define OPTIONS_STRINGIFY(x) #x
-#define OPTIONS_TEXT_OF(x) OPTIONS_STRINGIFY(x)
-
-constexpr std::string_view depthLimitMessage =
-    "Error: call depth limit reached in a debug build (" OPTIONS_TEXT_OF(
-        OPTIONS_CALL_DEPTH_LIMIT) " function calls). You can change it with "
-                                  "-DOPTIONS_CALL_DEPTH_LIMIT=<int> but really try to avoid "
-                                  "deep recursions instead.\n";
+/// The call depth limit's message, with the limit in decimal; built without
+/// the heap, in the buffer it is given.
+std::string_view depthLimitMessage(std::span<char> buffer) noexcept {
+  FixedText message(buffer.data(), buffer.size());
+  message.append("Error: call depth limit reached in a debug build (");
+  char digits[24];
+  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), callDepthLimit());
+  if (error == std::errc()) message.append(std::string_view(digits, end - digits));
+  message.append(
+      " function calls). You can change it with -DOPTIONS_CALL_DEPTH_LIMIT=<int> but really "
+      "try to avoid deep recursions instead.\n");
+  return message.view();
+}
 
 constexpr std::array handledSignals{SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGPIPE};
 
@@ -105,8 +114,9 @@ std::string_view signalMessage(int signal) noexcept {
 [[noreturn]] void stopAgain() noexcept {
   if (reportWritten == 0 && stoppedFor != 0) {
     detail::writeAll(STDERR_FILENO, "No stack traceback available\n");
-    detail::writeAll(STDERR_FILENO,
-                     stoppedFor == depthLimitStop ? depthLimitMessage : signalMessage(stoppedFor));
+    std::array<char, messageRoom> message{};
+    detail::writeAll(STDERR_FILENO, stoppedFor == depthLimitStop ? depthLimitMessage(message)
+                                                                 : signalMessage(stoppedFor));
   }
   _exit(1);
 }
@@ -167,7 +177,8 @@ void callDepthLimitReached() noexcept {
   claimReport();
   stoppedFor = depthLimitStop;
   FixedText report = currentTraceReport();
-  report.append(depthLimitMessage);
+  std::array<char, messageRoom> message{};
+  report.append(depthLimitMessage(message));
   detail::writeAll(STDERR_FILENO, report.view());
   reportWritten = 1;
   std::exit(1);

@@ -11,7 +11,7 @@ namespace runtime::detail {
 namespace {
 
 // Large enough for the unwinder and the start of the namer.
-constexpr std::size_t alternateStackSize = 256 * 1024;
+constexpr std::size_t alternateStackSize = std::size_t{256} * 1024;
 alignas(16) char mainAlternateStack[alternateStackSize];
 
 enum class Kind : unsigned char { unknown, main, worker };

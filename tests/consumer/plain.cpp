@@ -1,0 +1,5 @@
+#include "plain.hpp"
+
+int plainAnswer(int question) {
+  return question * 6;
+}
