@@ -2,6 +2,7 @@
 // number of checks comes from the environment (the harnesses own the command
 // line), and both operands are read through volatile variables on every
 // iteration, so that no check can be folded away or hoisted out of the loop.
+// With BENCH_FAILING set, the operands differ and every check fails.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ inline volatile std::int64_t leftSource = 42;
 inline volatile std::int64_t rightSource = 42;
 
 inline std::int64_t checkCount() {
+  if (std::getenv("BENCH_FAILING") != nullptr) rightSource = 43;
   const char* text = std::getenv("BENCH_CHECKS");
   return text != nullptr ? std::strtoll(text, nullptr, 10) : 10'000'000;
 }

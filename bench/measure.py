@@ -15,6 +15,7 @@ import csv
 import datetime
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -36,14 +37,38 @@ def read_config(build):
     return config
 
 
-def callgrind(command, toggle=None, env=None):
-    """Instructions executed by `command`, or by the function `toggle` alone."""
+def compiler_of(build):
+    """"GCC" or "Clang": the compiler of a build, as the rows name it."""
+    return "GCC" if read_config(build)["compiler"].startswith("GNU") else "Clang"
+
+
+def find_builds(out):
+    """{(compiler, build type): directory} of the builds bench/run.sh made:
+    debug/ and release/ with GCC, clang-debug/ and clang-release/ with Clang."""
+    builds = {}
+    for prefix in ("", "clang-"):
+        for kind in ("debug", "release"):
+            build = out / f"{prefix}{kind}"
+            if (build / "bench_config.txt").exists():
+                builds[(compiler_of(build), read_config(build)["build_type"])] = build
+    return builds
+
+
+def builds_of_type(builds, kind):
+    """[(compiler, directory)] of the builds of one type, GCC first."""
+    return [(compiler, build) for (compiler, k), build in builds.items() if k == kind]
+
+
+def callgrind(command, toggle=None, env=None, check=True):
+    """Instructions executed by `command`, or by the function `toggle` alone.
+    Without `check`, the program's exit status is not required to be 0 (a
+    run of tests that fail on purpose)."""
     with tempfile.TemporaryDirectory() as tmp:
         out = Path(tmp) / "callgrind.out"
         args = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"]
         if toggle:
             args.append(f"--toggle-collect={toggle}")
-        subprocess.run(args + command, check=True, env=env, stdout=subprocess.DEVNULL,
+        subprocess.run(args + command, check=check, env=env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         for line in out.read_text().splitlines():
             if line.startswith(("summary:", "totals:")):
@@ -62,24 +87,34 @@ def heap_allocations(command, env=None):
     raise RuntimeError(f"no heap summary for {command}")
 
 
-def wall(command, runs, env=None):
-    """Median wall time of `command` in seconds."""
-    times = []
-    for _ in range(runs):
+class Run:
+    """One timed command. With `inner`, the time is the one the program
+    reports on stderr (in ns); otherwise the process's wall time. Without
+    `check`, a nonzero exit status is accepted."""
+
+    def __init__(self, command, env=None, inner=False, check=True):
+        self.command, self.env, self.inner, self.check = command, env, inner, check
+
+    def seconds(self):
+        if self.inner:
+            out = subprocess.run(self.command, env=self.env, check=True, capture_output=True,
+                                 text=True)
+            return int(out.stderr.split()[0]) * 1e-9
         start = time.perf_counter()
-        subprocess.run(command, check=True, env=env, stdout=subprocess.DEVNULL,
+        subprocess.run(self.command, env=self.env, check=self.check, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        return time.perf_counter() - start
 
 
-def inner_wall(command, runs):
-    """Median of the wall times in ns that `command` reports on stderr."""
-    times = []
+def walls(runs, commands):
+    """{key: median seconds} of `commands` ({key: Run}), timed in turns (each
+    once, then each again), so that a change of the machine's load falls on
+    all of them alike."""
+    times = {key: [] for key in commands}
     for _ in range(runs):
-        out = subprocess.run(command, check=True, capture_output=True, text=True)
-        times.append(int(out.stderr.split()[0]))
-    return statistics.median(times)
+        for key, run in commands.items():
+            times[key].append(run.seconds())
+    return {key: statistics.median(values) for key, values in times.items()}
 
 
 class Results:
@@ -87,7 +122,7 @@ class Results:
         self.rows = []
         self.goals = []
 
-    def add(self, bench, case, variant, metric, value, unit, base=None, ratio=None):
+    def add(self, bench, case, variant, metric, value, unit, base=None):
         self.rows.append({"benchmark": bench, "case": case, "variant": variant,
                           "metric": metric, "value": value, "unit": unit,
                           "ratio_to": base or ""})
@@ -129,57 +164,67 @@ def table(title, header, rows):
 
 # 1. Option at run time. Each row: its label, our workload, the std::optional
 # one and the hand-written one (None where there is none), the peer that the
-# goal compares with, and the goal.
+# goals compare with, and the goals: at most `ir` times the peer's
+# instructions and, where given, `ns` times its wall time.
 OPTION_ROWS = [
-    ("build and query", "oursBuild", "stdBuild", "rawBuild", "std", 1.0),
-    ("map, filter, flatMap (std chained)", "oursChain", "stdChain", "rawChain", "std", 1.1),
-    ("map, filter, flatMap (std with ifs)", "oursChain", "stdIfChain", "rawChain", None, None),
-    ("`==` and `get` with a default", "oursEqual", "stdEqual", "rawEqual", "std", 1.0),
-    ("`some` + `get` of a pointer", "oursPointer", "stdPointer", "rawPointer", "raw", 1.1),
+    ("build and query", "oursBuild", "stdBuild", "rawBuild", "std", 1.0, 1.1),
+    ("build into an array", "oursFill", "stdFill", "rawFill", "std", 1.0, 1.1),
+    ("map, filter, flatMap (std chained)", "oursChain", "stdChain", "rawChain", "std", 1.0, 1.1),
+    ("map, filter, flatMap (std with ifs)", "oursChain", "stdIfChain", "rawChain", "std", 1.0,
+     1.1),
+    ("map, flatMap, get with a default", "oursMapGet", "stdMapGet", "rawMapGet", "std", 1.0, 1.1),
+    ("`==` and `get` with a default", "oursEqual", "stdEqual", "rawEqual", "std", 1.0, 1.1),
+    ("`some` + `get` of a pointer", "oursPointer", "stdPointer", "rawPointer", "raw", 1.1, None),
     ("pointer chain (std chained)", "oursPointerChain", "stdPointerChain", "rawPointerChain",
-     "std", 1.1),
-    ("quoted text of a string, per byte", "oursQuote", None, "rawQuote", "raw", 1.0),
+     "std", 1.0, 1.1),
+    ("quoted text of a string, per byte", "oursQuote", None, "rawQuote", "raw", 1.0, None),
 ]
 
 
 def bench_option(build, args, results):
     program = str(build / "option_bench")
+    compiler = compiler_of(build)
     n, seed = args.values, args.seed
-    ir, ns = {}, {}
-
-    def measure(name):
-        if name and name not in ir:
-            ir[name] = callgrind([program, name, str(n), str(seed)], toggle=name) / n
-            ns[name] = inner_wall([program, name, str(n), str(seed)], args.runs) / n
-        return (ir[name], ns[name]) if name else (None, None)
+    names = sorted({name for row in OPTION_ROWS for name in row[1:4] if name})
+    # Instructions per element are the same at any count: callgrind counts fewer.
+    counted = args.callgrind_values
+    ir = {name: callgrind([program, name, str(counted), str(seed)], toggle=name) / counted
+          for name in names}
+    # Each process reports the fastest of a few runs of its workload; the
+    # median over the processes, timed in turns, is the figure.
+    ns = {name: seconds * 1e9 / n for name, seconds in walls(
+        args.option_runs, {name: Run([program, name, str(n), str(seed), "5"], inner=True)
+                           for name in names}).items()}
 
     rows = []
-    for label, ours, std, raw, peer, limit in OPTION_ROWS:
-        figures = {"ours": measure(ours), "std": measure(std), "raw": measure(raw)}
+    for label, ours, std, raw, peer, ir_limit, ns_limit in OPTION_ROWS:
+        workloads = {"ours": ours, "std": std, "raw": raw}
+        case = f"{label} ({compiler})"
         row = [label]
-        for variant in ("ours", "std", "raw"):
-            value = figures[variant][0]
-            row.append("" if value is None else fmt(value))
-            if value is not None:
-                results.add("option", label, variant, "instructions per element", value, "Ir")
-                results.add("option", label, variant, "wall time per element",
-                            figures[variant][1], "ns")
+        for variant, name in workloads.items():
+            row.append(fmt(ir[name]) if name else "")
+            if name:
+                results.add("option", case, variant, "instructions per element", ir[name], "Ir")
+                results.add("option", case, variant, "wall time per element", ns[name], "ns")
+        for figures in (ir, ns):
+            for other in ("std", "raw"):
+                name = workloads[other]
+                row.append(fmt(ratio(figures[ours], figures[name])) if name else "")
         for other in ("std", "raw"):
-            value = figures[other][0]
-            r = None if value is None else ratio(figures["ours"][0], value)
-            row.append("" if r is None else fmt(r))
-            if r is not None:
-                results.add("option", label, "ours", "instructions per element", r, "x", other,
-                            True)
-        for other in ("std", "raw"):
-            value = figures[other][1]
-            row.append("" if value is None else fmt(ratio(figures["ours"][1], value)))
-        if peer:
-            results.goal(f"Option: {label}, Ir ours/{peer}",
-                         ratio(figures["ours"][0], figures[peer][0]), limit)
+            if workloads[other]:
+                results.add("option", case, "ours", "instructions per element",
+                            ratio(ir[ours], ir[workloads[other]]), "x", other)
+                results.add("option", case, "ours", "wall time per element",
+                            ratio(ns[ours], ns[workloads[other]]), "x", other)
+        results.goal(f"Option ({compiler}): {label}, Ir ours/{peer}",
+                     ratio(ir[ours], ir[workloads[peer]]), ir_limit)
+        if ns_limit:
+            results.goal(f"Option ({compiler}): {label}, wall time ours/{peer}",
+                         ratio(ns[ours], ns[workloads[peer]]), ns_limit)
         rows.append(row)
-    table(f"1. Option at run time (Release, {read_config(build)['compiler']}, {n} values): "
-          "instructions and wall time per element",
+    table(f"1. Option at run time ({compiler}, Release; {counted} values counted, {n} timed): "
+          f"instructions per element, and the ratios of instructions and of wall times (each the fastest of 5 runs in a "
+          f"process, median of {args.option_runs} processes in turns)",
           ["workload", "Ir ours", "Ir std", "Ir raw", "ours/std", "ours/raw", "ns ours/std",
            "ns ours/raw"], rows)
 
@@ -190,66 +235,123 @@ def bench_option(build, args, results):
         name, ours, std = line.split(",")
         results.add("option size", name, "ours", "size", int(ours), "bytes")
         results.add("option size", name, "std", "size", int(std), "bytes")
-        results.add("option size", name, "ours", "size", ratio(int(ours), int(std)), "x", "std",
-                    True)
+        results.add("option size", name, "ours", "size", ratio(int(ours), int(std)), "x", "std")
         rows.append([name, ours, std, fmt(ratio(int(ours), int(std)))])
-    table("   Sizes in bytes (the last row is a raw pointer)",
+    table(f"   Sizes in bytes ({compiler}; the last row is a raw pointer)",
           ["type", "Option", "std::optional", "ratio"], rows)
 
 
-# 2. A passing check.
+# 2. A passing check, and a failing one.
 HARNESS_NAMES = {"ours": "ours CHECK", "doctest": "doctest CHECK", "catch2": "Catch2 CHECK",
                  "gtest": "GoogleTest EXPECT_EQ"}
+
+# What the check programs are built with, by build type (bench/CMakeLists.txt).
+CHECK_LEVELS = {"Debug": "-O0", "Release": "-O2"}
+# The most a passing check of ours may cost, in Ir, by optimisation level.
+PASSING_LIMITS = {"-O0": 30, "-O2": 6}
+
+
+def per_added(measure, few, many):
+    """(measure(many) - measure(few)) / (many - few): the cost of one more,
+    without the program's start and end."""
+    return (measure(many) - measure(few)) / (many - few)
+
+
+def check_env(count, failing=False):
+    env = dict(os.environ, ZUTTEST_NO_COLOR="1", BENCH_CHECKS=str(count))
+    if failing:
+        env["BENCH_FAILING"] = "1"
+    return env
+
+
+def check_walls(programs, few, many, runs, failing=False):
+    """{harness: ns per added check}, every program and count timed in turns."""
+    commands = {(harness, count): Run(program, check_env(count, failing), check=not failing)
+                for harness, program in programs.items() for count in (few, many)}
+    seconds = walls(runs, commands)
+    return {harness: (seconds[(harness, many)] - seconds[(harness, few)]) / (many - few) * 1e9
+            for harness in programs}
 
 
 def bench_checks(builds, args, results):
     rows = []
-    for build in builds:
-        config = read_config(build)
-        kind = config["build_type"]
+    few = 1000
+    for (compiler, kind), build in builds.items():
+        level = CHECK_LEVELS[kind]
+        where = f"{compiler} {kind} {level}"
+        programs = {h: [str(build / f"check_{h}")] for h in read_config(build)["harnesses"]}
+        ns = check_walls(programs, few, args.checks, args.runs)
         figures = {}
-        for harness in config["harnesses"]:
-            program = [str(build / f"check_{harness}")]
+        for harness, program in programs.items():
             # The difference between a long and a short run leaves out start-up and
             # the end of the run, which some harnesses make differently for a test
             # without checks.
-            few = 1000
-            env = dict(os.environ, ZUTTEST_NO_COLOR="1")
-            env_few = dict(env, BENCH_CHECKS=str(few))
-            env_n = dict(env, BENCH_CHECKS=str(args.callgrind_checks))
-            per_check = (callgrind(program, env=env_n) - callgrind(program, env=env_few)) / \
-                (args.callgrind_checks - few)
-            allocations = (heap_allocations(program, dict(env, BENCH_CHECKS=str(2 * few))) -
-                           heap_allocations(program, env_few))
-            env_w = dict(env, BENCH_CHECKS=str(args.checks))
-            ns = (wall(program, args.runs, env_w) - wall(program, args.runs, env_few)) / \
-                (args.checks - few) * 1e9
-            figures[harness] = (per_check, allocations / 1000, ns)
-            results.add("passing check", kind, harness, "instructions per check", per_check, "Ir")
-            results.add("passing check", kind, harness, "allocations per check",
-                        allocations / 1000, "allocs")
-            results.add("passing check", kind, harness, "wall time per check", ns, "ns")
-        ours = figures.get("ours")
-        for harness, (per_check, allocations, ns) in figures.items():
-            r_ir = ratio(ours[0], per_check) if ours else float("nan")
-            r_ns = ratio(ours[2], ns) if ours else float("nan")
+            per_check = per_added(lambda count: callgrind(program, env=check_env(count)), few,
+                                  args.callgrind_checks)
+            allocations = per_added(lambda count: heap_allocations(program, check_env(count)),
+                                    few, 2 * few)
+            figures[harness] = (per_check, allocations, ns[harness])
+            results.add("passing check", where, harness, "instructions per check", per_check,
+                        "Ir")
+            results.add("passing check", where, harness, "allocations per check", allocations,
+                        "allocs")
+            results.add("passing check", where, harness, "wall time per check", ns[harness],
+                        "ns")
+        ours = figures["ours"]
+        results.goal(f"a passing check ({where}), Ir (ours)", ours[0], PASSING_LIMITS[level])
+        results.goal(f"a passing check ({where}), allocations (ours)", ours[1], 0)
+        for harness, (per_check, allocations, wall_ns) in figures.items():
+            r_ir, r_ns = ratio(ours[0], per_check), ratio(ours[2], wall_ns)
             if harness != "ours":
-                results.add("passing check", kind, "ours", "instructions per check", r_ir, "x",
-                            harness, True)
-                results.add("passing check", kind, "ours", "wall time per check", r_ns, "x",
-                            harness, True)
-                results.goal(f"a passing check, {kind}, Ir ours/{HARNESS_NAMES[harness]}", r_ir,
-                             1.0, below=True)
-            else:
-                results.goal(f"a passing check, {kind}, allocations (ours)", allocations, 0)
-            rows.append([kind, HARNESS_NAMES[harness], fmt(per_check),
-                         "" if harness == "ours" else fmt(r_ir), fmt(allocations), fmt(ns),
+                results.add("passing check", where, "ours", "instructions per check", r_ir, "x",
+                            harness)
+                results.add("passing check", where, "ours", "wall time per check", r_ns, "x",
+                            harness)
+                results.goal(f"a passing check ({where}), Ir ours/{HARNESS_NAMES[harness]}",
+                             r_ir, 1.0, below=True)
+            rows.append([where, HARNESS_NAMES[harness], fmt(per_check),
+                         "" if harness == "ours" else fmt(r_ir), fmt(allocations), fmt(wall_ns),
                          "" if harness == "ours" else fmt(r_ns)])
     table(f"2. A passing check (instructions from {args.callgrind_checks} checks, wall time from "
-          f"{args.checks}; a run of 1000 checks subtracted; allocations per check from 2000 - "
-          "1000)",
+          f"{args.checks}, median of {args.runs} in turns; a run of {few} checks subtracted; "
+          f"allocations per check from {2 * few} - {few})",
           ["build", "harness", "Ir/check", "ours/peer", "allocs/check", "ns/check", "ours/peer"],
           rows)
+    bench_failing_checks(builds, args, results)
+
+
+def bench_failing_checks(builds, args, results):
+    """A failing check of ours against doctest's, each printing its failure
+    texts to /dev/null."""
+    rows = []
+    few, many = 1000, 1000 + args.failing_checks
+    for (compiler, kind), build in builds.items():
+        names = [h for h in ("ours", "doctest") if h in read_config(build)["harnesses"]]
+        if "doctest" not in names:
+            continue
+        where = f"{compiler} {kind} {CHECK_LEVELS[kind]}"
+        programs = {h: [str(build / f"check_{h}")] for h in names}
+        ns = check_walls(programs, few, many, args.runs, failing=True)
+        ir = {h: per_added(lambda count: callgrind(program, env=check_env(count, True),
+                                                   check=False), few, many)
+              for h, program in programs.items()}
+        r_ir, r_ns = ratio(ir["ours"], ir["doctest"]), ratio(ns["ours"], ns["doctest"])
+        for harness in names:
+            results.add("failing check", where, harness, "instructions per check", ir[harness],
+                        "Ir")
+            results.add("failing check", where, harness, "wall time per check", ns[harness],
+                        "ns")
+        results.add("failing check", where, "ours", "instructions per check", r_ir, "x",
+                    "doctest")
+        results.add("failing check", where, "ours", "wall time per check", r_ns, "x", "doctest")
+        results.goal(f"a failing check ({where}), Ir ours/doctest", r_ir, 0.5)
+        rows.append([where, fmt(ir["ours"]), fmt(ir["doctest"]), fmt(r_ir), fmt(ns["ours"]),
+                     fmt(ns["doctest"]), fmt(r_ns)])
+    table(f"   A failing check, ours (at the default PRINT_ALL) against doctest's CHECK (at its "
+          f"default), both texts written to /dev/null (per added check from {many} - {few}; "
+          f"wall time median of {args.runs} in turns)",
+          ["build", "Ir ours", "Ir doctest", "ours/doctest", "ns ours", "ns doctest",
+           "ours/doctest"], rows)
 
 
 # 3. Compile time: the harness's header with one check, and a translation
@@ -302,21 +404,30 @@ def timed_child(command):
     return time.perf_counter() - start, usage.ru_maxrss / 1024
 
 
+COMPILER_NAMES = {"g++": "GCC", "clang++": "Clang"}
+
+
 def bench_compile(out, harnesses, args, results):
     sources = compile_sources(out, harnesses)
+    for cxx in args.compilers.split(","):
+        if shutil.which(cxx):
+            bench_compile_with(cxx, sources, args, results)
+
+
+def bench_compile_with(cxx, sources, args, results):
+    compiler = COMPILER_NAMES.get(cxx, cxx)
     commands = {}
     for harness, (one, many) in sources.items():
-        commands[(harness, 0)] = compile_command(one, args.cxx)
-        commands[(harness, 1)] = compile_command(many, args.cxx)
+        commands[(harness, 0)] = compile_command(one, cxx)
+        commands[(harness, 1)] = compile_command(many, cxx)
     measured = compile_in_turns(commands, args.compile_runs)
     figures = {}
     for harness in sources:
         t_one, t_many = measured[(harness, 0)][0], measured[(harness, 1)][0]
         figures[harness] = (t_one, t_many, t_many - t_one)
-        results.add("compile", "header and one check", harness, "compile time", t_one, "s")
-        results.add("compile", "1000 checks", harness, "compile time", t_many, "s")
-        results.add("compile", "1000 checks minus one", harness, "compile time", t_many - t_one,
-                    "s")
+        for case, value in (("header and one check", t_one), ("1000 checks", t_many),
+                            ("1000 checks minus one", t_many - t_one)):
+            results.add("compile", f"{case} ({compiler})", harness, "compile time", value, "s")
     ours = figures.get("ours")
     rows = []
     for harness, values in figures.items():
@@ -324,24 +435,37 @@ def bench_compile(out, harnesses, args, results):
         if harness != "ours" and ours:
             for case, i in (("header and one check", 0), ("1000 checks", 1),
                             ("1000 checks minus one", 2)):
-                results.add("compile", case, "ours", "compile time", r[i], "x", harness, True)
+                results.add("compile", f"{case} ({compiler})", "ours", "compile time", r[i], "x",
+                            harness)
             if harness == "doctest":
-                results.goal("compile -O0: header and one check, ours/doctest", r[0], 1.5)
-                results.goal("compile -O0: TU of 1000 checks, ours/doctest", r[1], 0.9)
+                results.goal(f"compile -O0 ({compiler}): header and one check, ours/doctest",
+                             r[0], 1.5)
+                results.goal(f"compile -O0 ({compiler}): TU of 1000 checks, ours/doctest", r[1],
+                             0.9)
             else:
-                results.goal(f"compile -O0: TU of 1000 checks, ours/{HARNESS_NAMES[harness]}",
-                             r[1], 1.0, below=True)
+                results.goal(f"compile -O0 ({compiler}): TU of 1000 checks, "
+                             f"ours/{HARNESS_NAMES[harness]}", r[1], 1.0, below=True)
         cells = [""] * 3 if harness == "ours" else [fmt(x) for x in r]
         rows.append([HARNESS_NAMES[harness], fmt(values[0]), cells[0], fmt(values[1]), cells[1],
                      fmt(values[2]), cells[2]])
-    table(f"3. Compile time ({args.cxx} -O0 -g, seconds, median of {args.compile_runs} in turns; "
+    table(f"3. Compile time ({cxx} -O0 -g, seconds, median of {args.compile_runs} in turns; "
           f"{TESTS} tests x {CHECKS} checks)",
           ["harness", "header + 1 check", "ours/peer", "TU 1000 checks", "ours/peer",
            "the checks alone", "ours/peer"], rows)
 
 
-# 4. The frame chain.
-def bench_frame_chain(build, args, results):
+# 4. The frame chain, in each Debug build.
+def bench_frame_chain(debug_builds, args, results):
+    rows = []
+    for compiler, build in debug_builds:
+        rows.append(frame_chain_row(compiler, build, args, results))
+    table("4. The frame chain (Debug; frame chain built or not, and whether the hooks are the "
+          "runtime's or the C library's no-ops; wall time median of "
+          f"{args.runs} in turns)",
+          ["", "Ir/call on", "Ir/call off", "added Ir/call", "on/off Ir", "on/off wall"], rows)
+
+
+def frame_chain_row(compiler, build, args, results):
     config = read_config(build)
     on, off = str(build / "frame_chain_on"), str(build / "frame_chain_off")
     command = [str(args.frame_repeats), str(args.frame_depth)]
@@ -349,134 +473,221 @@ def bench_frame_chain(build, args, results):
     calls = int(out.split()[1])
     ir_on = callgrind([on] + command, toggle="frameWorkload")
     ir_off = callgrind([off] + command, toggle="frameWorkload")
-    t_on = inner_wall([on] + command, args.runs)
-    t_off = inner_wall([off] + command, args.runs)
+    t = walls(args.runs, {"on": Run([on] + command, inner=True),
+                          "off": Run([off] + command, inner=True)})
     symbols = subprocess.run(["nm", on], check=True, capture_output=True, text=True).stdout
     hooks = any(line.split()[-2:] == ["T", "__cyg_profile_func_enter"]
                 for line in symbols.splitlines() if len(line.split()) >= 2)
     per_call = (ir_on - ir_off) / calls
-    results.add("frame chain", "calls", "on", "instructions", ir_on, "Ir")
-    results.add("frame chain", "calls", "off", "instructions", ir_off, "Ir")
-    results.add("frame chain", "calls", "on", "instructions per call", ir_on / calls, "Ir")
-    results.add("frame chain", "calls", "off", "instructions per call", ir_off / calls, "Ir")
-    results.add("frame chain", "calls", "on", "added instructions per call", per_call, "Ir")
-    results.add("frame chain", "calls", "on", "instructions", ratio(ir_on, ir_off), "x", "off",
-                True)
-    results.add("frame chain", "calls", "on", "wall time", ratio(t_on, t_off), "x", "off", True)
-    results.add("frame chain", "calls", "on", "hooks from the runtime", int(hooks), "bool")
-    results.goal("the frame chain's added Ir per call (31.9 before)", per_call, 31.9)
-    table(f"4. The frame chain (Debug, {calls} calls; frame chain "
-          f"{'built' if config['frame_chain'] == 'ON' else 'NOT built'}; hooks "
-          f"{'from the runtime' if hooks else 'NOT from the runtime (C library no-ops)'})",
-          ["", "Ir/call on", "Ir/call off", "added Ir/call", "on/off Ir", "on/off wall"],
-          [["calls", fmt(ir_on / calls), fmt(ir_off / calls), fmt(per_call),
-            fmt(ratio(ir_on, ir_off)), fmt(ratio(t_on, t_off))]])
+    case = f"calls ({compiler})"
+    results.add("frame chain", case, "on", "instructions", ir_on, "Ir")
+    results.add("frame chain", case, "off", "instructions", ir_off, "Ir")
+    results.add("frame chain", case, "on", "instructions per call", ir_on / calls, "Ir")
+    results.add("frame chain", case, "off", "instructions per call", ir_off / calls, "Ir")
+    results.add("frame chain", case, "on", "added instructions per call", per_call, "Ir")
+    results.add("frame chain", case, "on", "instructions", ratio(ir_on, ir_off), "x", "off")
+    results.add("frame chain", case, "on", "wall time", ratio(t["on"], t["off"]), "x", "off")
+    results.add("frame chain", case, "on", "hooks from the runtime", int(hooks), "bool")
+    if compiler == "GCC":
+        results.goal("the frame chain's added Ir per call (GCC; 31.9 before)", per_call, 31.9)
+    built = "built" if config["frame_chain"] == "ON" else "NOT built"
+    source = "runtime's" if hooks else "NOT the runtime's"
+    return [f"{compiler}, {calls} calls (chain {built}, hooks {source})", fmt(ir_on / calls),
+            fmt(ir_off / calls), fmt(per_call), fmt(ratio(ir_on, ir_off)),
+            fmt(ratio(t["on"], t["off"]))]
 
 
 # 5. The program.
-def bench_program(build, args, results):
-    config = read_config(build)
-    program, noop = config["program"], str(build / "noop")
-    env = dict(os.environ, ZUTTEST_NO_COLOR="1")
-    status = subprocess.run([program], env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL).returncode
-    ir_program = callgrind_status([program], env)
-    ir_noop = callgrind([noop], env=env)
-    t_program = wall_status([program], args.program_runs, env)
-    t_noop = wall([noop], args.program_runs, env)
-    results.add("program", "whole run", "options", "instructions", ir_program, "Ir")
-    results.add("program", "whole run", "noop", "instructions", ir_noop, "Ir")
-    results.add("program", "whole run", "options", "instructions", ratio(ir_program, ir_noop),
-                "x", "noop", True)
-    results.add("program", "whole run", "options", "wall time", t_program, "s")
-    results.add("program", "whole run", "noop", "wall time", t_noop, "s")
-    results.add("program", "whole run", "options", "wall time", ratio(t_program, t_noop), "x",
-                "noop", True)
-    results.goal("the self-check program's whole run (Debug), wall time / no-op",
-                 ratio(t_program, t_noop), 3.0)
-    table(f"5. The self-check program (Debug, exit status {status}) against a process that does "
-          "nothing",
-          ["", "Ir options", "Ir nothing", "ratio", "ms options", "ms nothing", "ratio"],
-          [["whole run", ir_program, ir_noop, fmt(ratio(ir_program, ir_noop)),
-            fmt(t_program * 1e3), fmt(t_noop * 1e3), fmt(ratio(t_program, t_noop))]])
-
-
-# 6. Traces: start-up, a raise, against the same in Release or a no-op.
-def bench_traces(debug, release, generated_debug, args, results):
-    env = dict(os.environ, ZUTTEST_NO_COLOR="1")
-    program, noop = read_config(debug)["program"], str(debug / "noop")
+def bench_program(debug_builds, args, results):
     rows = []
+    for compiler, build in debug_builds:
+        program, noop = read_config(build)["program"], str(build / "noop")
+        env = dict(os.environ, ZUTTEST_NO_COLOR="1")
+        status = subprocess.run([program], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL).returncode
+        ir_program = callgrind([program], env=env, check=False)
+        ir_noop = callgrind([noop], env=env)
+        t = walls(args.program_runs, {"program": Run([program], env, check=False),
+                                      "noop": Run([noop], env)})
+        case = f"whole run ({compiler})"
+        results.add("program", case, "options", "instructions", ir_program, "Ir")
+        results.add("program", case, "noop", "instructions", ir_noop, "Ir")
+        results.add("program", case, "options", "instructions", ratio(ir_program, ir_noop), "x",
+                    "noop")
+        results.add("program", case, "options", "wall time", t["program"], "s")
+        results.add("program", case, "noop", "wall time", t["noop"], "s")
+        results.add("program", case, "options", "wall time", ratio(t["program"], t["noop"]), "x",
+                    "noop")
+        results.goal(f"the self-check program's whole run ({compiler} Debug, PRINT_ALL), wall "
+                     "time / no-op", ratio(t["program"], t["noop"]), 3.0)
+        rows.append([f"whole run ({compiler}, PRINT_ALL, exit status {status})", ir_program,
+                     ir_noop, fmt(ratio(ir_program, ir_noop)), fmt(t["program"] * 1e3),
+                     fmt(t["noop"] * 1e3), fmt(ratio(t["program"], t["noop"]))])
+    table(f"5. The self-check program (Debug) against a process that does nothing (wall time "
+          f"median of {args.program_runs} in turns)",
+          ["", "Ir options", "Ir nothing", "ratio", "ms options", "ms nothing", "ratio"], rows)
+
+
+# 6. Start-up, against a no-op.
+def bench_startup(debug, generated_debug, args, results):
+    env = dict(os.environ, ZUTTEST_NO_COLOR="1")
+    program, noop, cxx = read_config(debug)["program"], str(debug / "noop"), \
+        str(debug / "noop_cxx")
+    runs = {"start": Run([program, "nosuch"], env, check=False), "noop": Run([noop], env),
+            "cxx": Run([cxx], env)}
+    if generated_debug:
+        tmp = tempfile.TemporaryDirectory()
+        stripped = Path(tmp.name) / generated_debug.name
+        subprocess.run(["objcopy", "--strip-debug", str(generated_debug), str(stripped)],
+                       check=True)
+        runs["full"] = Run([str(generated_debug), "nosuch"], env, check=False)
+        runs["bare"] = Run([str(stripped), "nosuch"], env, check=False)
+    ir = {key: callgrind(run.command, env=env, check=False) for key, run in runs.items()}
+    t = walls(args.program_runs, runs)
+    rows = []
+
+    def row(label, key, base):
+        rows.append([label, fmt(ir[key]), fmt(ir[base]), fmt(ratio(ir[key], ir[base])),
+                     fmt(t[key] * 1e3), fmt(t[base] * 1e3), fmt(ratio(t[key], t[base]))])
+
     # A test program that selects no test, against a program that does nothing.
-    start_ir = callgrind_status([program, "nosuch"], env)
-    noop_ir = callgrind([noop], env=env)
-    start_wall = wall_status([program, "nosuch"], args.program_runs, env)
-    noop_wall = wall([noop], args.program_runs, env)
-    results.add("traces", "start-up", "options nosuch", "instructions", start_ir, "Ir")
-    results.add("traces", "start-up", "options nosuch", "wall time", start_wall, "s")
+    results.add("traces", "start-up", "options nosuch", "instructions", ir["start"], "Ir")
+    results.add("traces", "start-up", "options nosuch", "wall time", t["start"], "s")
     results.add("traces", "start-up", "options nosuch", "wall time",
-                ratio(start_wall, noop_wall), "x", "noop", True)
-    results.goal("start-up of a Debug test program selecting no test, wall time / no-op",
-                 ratio(start_wall, noop_wall), 2.0)
-    rows.append(["start-up, no test selected (Debug)", fmt(start_ir), fmt(noop_ir),
-                 fmt(ratio(start_ir, noop_ir)), fmt(start_wall * 1e3), fmt(noop_wall * 1e3),
-                 fmt(ratio(start_wall, noop_wall))])
+                ratio(t["start"], t["noop"]), "x", "noop")
+    results.goal("start-up of a Debug test program selecting no test (GCC), wall time / no-op",
+                 ratio(t["start"], t["noop"]), 2.0)
+    row("start-up, no test selected (GCC Debug)", "start", "noop")
     # The share of that which loading the C++ library takes: the same against
     # a program that does nothing but use it.
-    cxx = str(debug / "noop_cxx")
-    cxx_ir = callgrind([cxx], env=env)
-    cxx_wall = wall([cxx], args.program_runs, env)
-    results.add("traces", "start-up", "options nosuch", "wall time", ratio(start_wall, cxx_wall),
-                "x", "noop_cxx", True)
-    results.add("traces", "start-up", "noop_cxx", "wall time", ratio(cxx_wall, noop_wall), "x",
-                "noop", True)
-    rows.append(["  a program that only uses the C++ library / no-op", fmt(cxx_ir), fmt(noop_ir),
-                 fmt(ratio(cxx_ir, noop_ir)), fmt(cxx_wall * 1e3), fmt(noop_wall * 1e3),
-                 fmt(ratio(cxx_wall, noop_wall))])
-    rows.append(["  start-up, no test selected / that program", fmt(start_ir), fmt(cxx_ir),
-                 fmt(ratio(start_ir, cxx_ir)), fmt(start_wall * 1e3), fmt(cxx_wall * 1e3),
-                 fmt(ratio(start_wall, cxx_wall))])
+    results.add("traces", "start-up", "options nosuch", "wall time", ratio(t["start"], t["cxx"]),
+                "x", "noop_cxx")
+    results.add("traces", "start-up", "noop_cxx", "wall time", ratio(t["cxx"], t["noop"]), "x",
+                "noop")
+    row("  a program that only uses the C++ library / no-op", "cxx", "noop")
+    row("  start-up, no test selected / that program", "start", "cxx")
     # The same program with and without its debug information: what start-up
     # costs per byte of it.
     if generated_debug:
-        with tempfile.TemporaryDirectory() as tmp:
-            stripped = Path(tmp) / generated_debug.name
-            subprocess.run(["objcopy", "--strip-debug", str(generated_debug), str(stripped)],
-                           check=True)
-            full_ir = callgrind_status([str(generated_debug), "nosuch"], env)
-            bare_ir = callgrind_status([str(stripped), "nosuch"], env)
-            full_wall = wall_status([str(generated_debug), "nosuch"], args.program_runs, env)
-            bare_wall = wall_status([str(stripped), "nosuch"], args.program_runs, env)
         megabytes = debug_info_bytes(generated_debug) / 1e6
         results.add("traces", "start-up with debug information", generated_debug.name,
-                    "instructions", full_ir, "Ir")
+                    "instructions", ir["full"], "Ir")
         results.add("traces", "start-up with debug information", generated_debug.name,
-                    "instructions", ratio(full_ir, bare_ir), "x", "stripped", True)
+                    "instructions", ratio(ir["full"], ir["bare"]), "x", "stripped")
         results.goal(f"start-up with {megabytes:.1f} MB of debug information / stripped (Ir)",
-                     ratio(full_ir, bare_ir), 1.1)
-        rows.append([f"the same, {generated_debug.name}: {megabytes:.1f} MB debug information / "
-                     "stripped", fmt(full_ir), fmt(bare_ir), fmt(ratio(full_ir, bare_ir)),
-                     fmt(full_wall * 1e3), fmt(bare_wall * 1e3), fmt(ratio(full_wall, bare_wall))])
-    # One raise at depth 20, caught: the difference of two counts.
-    few, many = args.raises, 2 * args.raises
-    per_raise = {}
-    for build in (debug, release):
-        command = [str(build / "raise_depth")]
-        per_raise[build.name] = (
-            (callgrind(command + [str(many)]) - callgrind(command + [str(few)])) / (many - few),
-            (wall(command + [str(many)], args.runs) - wall(command + [str(few)], args.runs)) /
-            (many - few))
-        results.add("traces", "raise at depth 20", build.name, "instructions per raise",
-                    per_raise[build.name][0], "Ir")
-    ir_ratio = ratio(per_raise["debug"][0], per_raise["release"][0])
-    results.add("traces", "raise at depth 20", "debug", "instructions per raise", ir_ratio, "x",
-                "release", True)
-    results.goal("a raise at depth 20, Debug / Release (Ir)", ir_ratio, 2.0)
-    rows.append(["a raise at depth 20, Debug / Release", fmt(per_raise["debug"][0]),
-                 fmt(per_raise["release"][0]), fmt(ir_ratio), fmt(per_raise["debug"][1] * 1e6),
-                 fmt(per_raise["release"][1] * 1e6),
-                 fmt(ratio(per_raise["debug"][1], per_raise["release"][1]))])
-    table("6. Traces (Ir and ms; the raise in Ir and us per raise)",
+                     ratio(ir["full"], ir["bare"]), 1.1)
+        row(f"the same, {generated_debug.name}: {megabytes:.1f} MB debug information / stripped",
+            "full", "bare")
+        tmp.cleanup()
+    table(f"6. Start-up (Ir and ms, median of {args.program_runs} in turns)",
           ["", "Ir", "Ir baseline", "ratio", "time", "time baseline", "ratio"], rows)
+
+
+# 10. Throws 20 calls deep, caught at once. Each figure is per added throw:
+# the difference of two runs, divided by the difference of their counts.
+def throw_runs(build, names):
+    """{name: (command, env of a count)} of the throw programs present."""
+    ours = [str(build / "throw_ours")]
+    table_ = {
+        # Our raise of an UnpackDefect, caught by its kind.
+        "raise": (lambda n: [str(build / "raise_depth"), str(n)], lambda n: None),
+        # std::runtime_error, in a program without our runtime.
+        "plain": (lambda n: [str(build / "throw_plain")], lambda n: throw_env(n)),
+        # The same caught in a test of ours.
+        "caught": (lambda n: ours + ["caught"], lambda n: throw_env(n)),
+        # The same expected with EXPECT, and with doctest's CHECK_THROWS_AS.
+        "expected": (lambda n: ours + ["expected"], lambda n: throw_env(n)),
+        "doctest": (lambda n: [str(build / "throw_doctest"), "--test-case=expected"],
+                    lambda n: throw_env(n)),
+    }
+    return {name: table_[name] for name in names if Path(table_[name][0](1)[0]).exists()}
+
+
+def throw_env(count):
+    return dict(os.environ, ZUTTEST_NO_COLOR="1", BENCH_THROWS=str(count))
+
+
+def bench_throws(builds, args, results):
+    few, many = args.raises, 2 * args.raises
+    # Timed with ten times as many throws: the difference must stand well
+    # above the noise of starting a process.
+    timed = (10 * few, 10 * many)
+    per_throw = {}
+    for (compiler, kind), build in builds.items():
+        programs = throw_runs(build, ["raise", "plain", "caught", "expected", "doctest"])
+        ir = {name: per_added(lambda n: callgrind(command(n), env=env(n)), few, many)
+              for name, (command, env) in programs.items()}
+        seconds = walls(args.runs, {(name, n): Run(command(n), env(n))
+                                    for name, (command, env) in programs.items()
+                                    for n in timed})
+        us = {name: (seconds[(name, timed[1])] - seconds[(name, timed[0])]) /
+              (timed[1] - timed[0]) * 1e6 for name in programs}
+        per_throw[(compiler, kind)] = (ir, us)
+        for name in programs:
+            results.add("throws", f"20 deep, {name}", f"{compiler} {kind}",
+                        "instructions per throw", ir[name], "Ir")
+            results.add("throws", f"20 deep, {name}", f"{compiler} {kind}", "wall time per throw",
+                        us[name] * 1e-6, "s")
+    rows = []
+    for (compiler, kind), (ir, us) in per_throw.items():
+        where = f"{compiler} {kind}"
+
+        def row(label, key, base, limit=None, goal=None):
+            if key not in ir or base not in ir:
+                return
+            r = ratio(ir[key], ir[base])
+            if limit:
+                results.goal(f"{goal} ({where}), Ir", r, limit)
+            rows.append([f"{where}: {label}", fmt(ir[key]), fmt(ir[base]), fmt(r),
+                         fmt(us[key]), fmt(us[base]), fmt(ratio(us[key], us[base]))])
+
+        row("std::runtime_error caught in a test / in a program without the runtime", "caught",
+            "plain", 1.2, "a foreign throw 20 deep caught in a test / without the runtime")
+        row("EXPECT(std::runtime_error) / doctest CHECK_THROWS_AS", "expected", "doctest", 1.1,
+            "EXPECT of a throw 20 deep / doctest CHECK_THROWS_AS")
+        row("our raise (UnpackDefect) / a plain throw without the runtime", "raise", "plain")
+    for compiler in sorted({c for c, _ in per_throw}):
+        debug, release = per_throw.get((compiler, "Debug")), per_throw.get((compiler, "Release"))
+        if debug and release:
+            r = ratio(debug[0]["raise"], release[0]["raise"])
+            results.goal(f"a raise at depth 20, Debug / Release ({compiler}, Ir)", r, 2.0)
+            rows.append([f"{compiler}: our raise, Debug / Release", fmt(debug[0]["raise"]),
+                         fmt(release[0]["raise"]), fmt(r), fmt(debug[1]["raise"]),
+                         fmt(release[1]["raise"]), fmt(ratio(debug[1]["raise"],
+                                                             release[1]["raise"]))])
+    table(f"10. Throws 20 calls deep, caught at once (per added throw: Ir from {many} - {few}, "
+          f"wall time from {timed[1]} - {timed[0]}, median of {args.runs} in turns; ours at the "
+          "default PRINT_ALL, one test selected)",
+          ["", "Ir", "Ir baseline", "ratio", "us", "us baseline", "ratio"], rows)
+
+
+# 11. The size of a small test program: two tests of one check, Debug.
+def bench_program_size(debug_builds, directory, harnesses, results):
+    names = [h for h in ("ours", "doctest") if h in harnesses]
+    rows = []
+    for compiler, build in debug_builds:
+        built = build_generated(build, directory, [f"{h}_two_tests" for h in names], 2)
+        sizes = {}
+        with tempfile.TemporaryDirectory() as tmp:
+            for harness in names:
+                program = built[f"{harness}_two_tests"][0]
+                stripped = Path(tmp) / program.name
+                subprocess.run(["strip", "-o", str(stripped), str(program)], check=True)
+                sizes[harness] = (program.stat().st_size, stripped.stat().st_size)
+                results.add("program size", f"two tests ({compiler} Debug)", harness, "size",
+                            sizes[harness][0], "bytes")
+                results.add("program size", f"two tests ({compiler} Debug), stripped", harness,
+                            "size", sizes[harness][1], "bytes")
+        if "doctest" in sizes:
+            r = ratio(sizes["ours"][1], sizes["doctest"][1])
+            results.goal(f"a stripped two-test Debug program ({compiler}), size ours/doctest", r,
+                         1.0)
+            rows.append([compiler, fmt(sizes["ours"][0]), fmt(sizes["doctest"][0]),
+                         fmt(ratio(sizes["ours"][0], sizes["doctest"][0])), fmt(sizes["ours"][1]),
+                         fmt(sizes["doctest"][1]), fmt(r)])
+    table("11. A program of two tests of one check (Debug; bytes, as built and stripped)",
+          ["compiler", "ours", "doctest", "ratio", "ours stripped", "doctest stripped", "ratio"],
+          rows)
 
 
 def debug_info_bytes(program):
@@ -544,6 +755,7 @@ def write_generated(out, harnesses, size):
         for tests in generated_sizes(size):
             wanted[f"{harness}_tests_{tests}"] = generate.source(harness, tests, SCALE_CHECKS,
                                                                  program=True)
+        wanted[f"{harness}_two_tests"] = generate.source(harness, 2, 1, program=True)
     for name, text in wanted.items():
         path = directory / f"{name}.cpp"
         if not path.exists() or path.read_text() != text:
@@ -602,57 +814,58 @@ def bench_relocations(release, directory, harnesses, results):
 def bench_scale(debug, release, directory, harnesses, args, results):
     """Returns the Debug program of the smallest size, for the start-up figure."""
     names = [h for h in ("ours", "doctest") if h in harnesses]
+    # doctest prints no line for a test that passes; ours does so only at
+    # PRINT_ALL, so it runs at PRINT_FAILURES here.
     env = dict(os.environ, ZUTTEST_NO_COLOR="1", ZUTTEST_OUTPUT_LVL="PRINT_FAILURES")
     rows = []
     jobs = 1 if args.size == "large" else 2
     for tests in generated_sizes(args.size):
         built = build_generated(release, directory, [f"{h}_tests_{tests}" for h in names], jobs)
-        programs = {h: built[f"{h}_tests_{tests}"][0] for h in names}
-        per_test = {}
-        for harness, program in programs.items():
-            ir = callgrind_status([str(program)], env)
-            seconds = wall_status([str(program)], args.runs, env)
-            per_test[harness] = (ir / tests, seconds / tests)
-            results.add("scale", f"{tests} tests", harness, "instructions per test", ir / tests,
-                        "Ir")
-            results.add("scale", f"{tests} tests", harness, "build time",
-                        built[f"{harness}_tests_{tests}"][1], "s")
-        row_ratio = ratio(per_test["ours"][0], per_test["doctest"][0]) if "doctest" in names \
-            else float("nan")
-        # Kept from before: 0.26x doctest's at 10,000 tests; fewer at 1,000.
-        results.goal(f"Release run of {tests} tests, Ir per test ours/doctest", row_ratio,
-                     0.3 if tests >= 10000 else 1.0, below=tests < 10000)
-        rows.append([f"{tests} tests, whole run, per test", fmt(per_test["ours"][0]),
-                     fmt(per_test.get("doctest", (float("nan"),))[0]), fmt(row_ratio),
-                     fmt(per_test["ours"][1] * 1e6),
-                     fmt(per_test.get("doctest", (0, float("nan")))[1] * 1e6)])
+        programs = {h: str(built[f"{h}_tests_{tests}"][0]) for h in names}
         # Filters: one that selects one test, against as many filters as there
         # are tests, naming none of them, besides that one.
         one = ["test 7"]
         many = one + [f"absent {i}" for i in range(tests - 1)]
-        ours = str(programs["ours"])
-        ir_one = callgrind_status([ours] + one, env)
-        ir_many = callgrind_status([ours] + many, env)
+        runs = {(h, "all"): Run([program], env, check=False) for h, program in programs.items()}
+        runs[("ours", "one")] = Run([programs["ours"]] + one, env, check=False)
+        runs[("ours", "many")] = Run([programs["ours"]] + many, env, check=False)
+        if "doctest" in names:
+            runs[("doctest", "one")] = Run([programs["doctest"], "--test-case=test 7"], env,
+                                           check=False)
+        ir = {key: callgrind(run.command, env=env, check=False) for key, run in runs.items()}
+        seconds = walls(args.runs, runs)
+        nan = float("nan")
+        for harness in names:
+            results.add("scale", f"{tests} tests", harness, "instructions per test",
+                        ir[(harness, "all")] / tests, "Ir")
+            results.add("scale", f"{tests} tests", harness, "build time",
+                        built[f"{harness}_tests_{tests}"][1], "s")
+        row_ratio = ratio(ir[("ours", "all")], ir.get(("doctest", "all"), nan))
+        # Kept from before: 0.26x doctest's at 10,000 tests; fewer at 1,000.
+        results.goal(f"Release run of {tests} tests, Ir per test ours/doctest", row_ratio,
+                     0.3 if tests >= 10000 else 1.0, below=tests < 10000)
+        rows.append([f"{tests} tests, whole run, per test", fmt(ir[("ours", "all")] / tests),
+                     fmt(ir.get(("doctest", "all"), nan) / tests), fmt(row_ratio),
+                     fmt(seconds[("ours", "all")] / tests * 1e6),
+                     fmt(seconds.get(("doctest", "all"), nan) / tests * 1e6)])
+        ir_one, ir_many = ir[("ours", "one")], ir[("ours", "many")]
         results.add("scale", f"{tests} filters", "ours", "instructions", ir_many, "Ir")
         results.add("scale", "one filter", "ours", "instructions", ir_one, "Ir")
         results.goal(f"{tests} filters over {tests} tests / one filter (Ir)",
                      ratio(ir_many, ir_one), 2.0)
-        doctest_one = (callgrind_status([str(programs["doctest"]), "--test-case=test 7"], env)
-                       if "doctest" in names else float("nan"))
+        doctest_one = ir.get(("doctest", "one"), nan)
         rows.append([f"{tests} tests, one filter, whole run", fmt(ir_one), fmt(doctest_one),
-                     fmt(ratio(ir_one, doctest_one)),
-                     fmt(wall_status([ours] + one, args.runs, env) * 1e3),
-                     fmt(wall_status([str(programs["doctest"]), "--test-case=test 7"], args.runs,
-                                     env) * 1e3 if "doctest" in names else float("nan"))])
+                     fmt(ratio(ir_one, doctest_one)), fmt(seconds[("ours", "one")] * 1e3),
+                     fmt(seconds.get(("doctest", "one"), nan) * 1e3)])
         pairs = tests * (len(many) - 1)
         results.add("scale", f"{tests} filters", "ours", "instructions per added pair",
                     (ir_many - ir_one) / pairs, "Ir")
         rows.append([f"{tests} tests, {tests} filters, whole run "
                      f"({fmt((ir_many - ir_one) / pairs)} Ir per added filter and test)",
-                     fmt(ir_many), "", "", fmt(wall_status([ours] + many, args.runs, env) * 1e3),
-                     ""])
-    table(f"8. Generated programs of tests of {SCALE_CHECKS} checks (Release; Ir, and wall time "
-          "in us per test or ms per run)",
+                     fmt(ir_many), "", "", fmt(seconds[("ours", "many")] * 1e3), ""])
+    table(f"8. Generated programs of tests of {SCALE_CHECKS} checks (Release; ours at "
+          "PRINT_FAILURES, doctest at its default, which prints no line for a passing test; Ir, "
+          f"and wall time in us per test or ms per run, median of {args.runs} in turns)",
           ["", "Ir ours", "Ir doctest", "ours/doctest", "time ours", "time doctest"], rows)
     built = build_generated(debug, directory, ["ours_tests_1000"], jobs)
     return built["ours_tests_1000"][0]
@@ -667,9 +880,8 @@ def bench_suite_body(directory, args, results):
         one.write_text(generate.source("ours", tests, SCALE_CHECKS))
         split = directory / f"body_split_{tests}.cpp"
         split.write_text(generate.source("ours", tests, SCALE_CHECKS, per_function=100))
-        runs = 1 if tests > 1000 else args.body_runs
-        measured = compile_in_turns({"one": compile_command(one, args.cxx),
-                                     "split": compile_command(split, args.cxx)}, runs)
+        measured = compile_in_turns({"one": compile_command(one, "g++"),
+                                     "split": compile_command(split, "g++")}, args.body_runs)
         (t_one, m_one), (t_split, m_split) = measured["one"], measured["split"]
         results.add("suite body", f"{tests} tests", "one body", "compile time", t_one, "s")
         results.add("suite body", f"{tests} tests", "functions of 100", "compile time", t_split,
@@ -681,31 +893,9 @@ def bench_suite_body(directory, args, results):
                      ratio(t_one, t_split), 1.1)
         rows.append([f"{tests} tests x {SCALE_CHECKS} checks", fmt(t_one), fmt(t_split),
                      fmt(ratio(t_one, t_split)), fmt(m_one), fmt(m_split)])
-    table(f"9. One suite body against functions of 100 tests ({args.cxx} -O0 -g; seconds, "
-          "median in turns; peak MB)",
+    table(f"9. One suite body against functions of 100 tests (g++ -O0 -g; seconds, median of "
+          f"{args.body_runs} in turns; peak MB)",
           ["", "one body", "functions", "ratio", "MB one body", "MB functions"], rows)
-
-
-def callgrind_status(command, env):
-    # The program's exit status tells whether its tests passed; it is reported,
-    # not required.
-    with tempfile.TemporaryDirectory() as tmp:
-        out = Path(tmp) / "callgrind.out"
-        subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"] + command,
-                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for line in out.read_text().splitlines():
-            if line.startswith(("summary:", "totals:")):
-                return int(line.split()[1])
-    raise RuntimeError(f"no instruction count for {command}")
-
-
-def wall_status(command, runs, env):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
 
 
 def syntax_only(args):
@@ -723,7 +913,7 @@ def syntax_only(args):
                 (directory / name).write_text(text)
                 sources.append(directory / name)
     for source in sources:
-        subprocess.run(compile_command(source, args.cxx)[:-3] + [str(source), "-fsyntax-only"],
+        subprocess.run(compile_command(source, "g++")[:-3] + [str(source), "-fsyntax-only"],
                        check=True)
     print(f"Benchmarks built; harnesses: {', '.join(harnesses)}")
     return 0
@@ -732,22 +922,26 @@ def syntax_only(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", type=Path, default=REPO / "build-bench")
-    parser.add_argument("--cxx", default="g++")
+    parser.add_argument("--compilers", default="g++,clang++",
+                        help="the compilers whose compile times are measured")
     parser.add_argument("--values", type=int, default=4_000_000)
+    parser.add_argument("--callgrind-values", type=int, default=1_000_000)
     parser.add_argument("--seed", type=int, default=20261220)
     parser.add_argument("--checks", type=int, default=10_000_000)
     parser.add_argument("--callgrind-checks", type=int, default=1_000_000)
     parser.add_argument("--frame-repeats", type=int, default=20_000)
     parser.add_argument("--frame-depth", type=int, default=50)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--option-runs", type=int, default=7)
+    parser.add_argument("--failing-checks", type=int, default=10_000)
     parser.add_argument("--compile-runs", type=int, default=5)
     parser.add_argument("--program-runs", type=int, default=20)
     parser.add_argument("--raises", type=int, default=200)
-    parser.add_argument("--body-runs", type=int, default=1)
+    parser.add_argument("--body-runs", type=int, default=5)
     parser.add_argument("--size", choices=["small", "large"], default="small",
                         help="small: generated programs of 1000 tests; large: also 10000 (the "
                         "10000-test programs need minutes and gigabytes to compile)")
-    parser.add_argument("--only", default="1,2,3,4,5,6,7,8,9")
+    parser.add_argument("--only", default="1,2,3,4,5,6,7,8,9,10,11")
     parser.add_argument("--syntax-only", action="store_true",
                         help="only check that the compile benchmark's sources compile")
     args = parser.parse_args()
@@ -755,22 +949,25 @@ def main():
     if args.syntax_only:
         return syntax_only(args)
 
-    debug, release = args.out / "debug", args.out / "release"
+    builds = find_builds(args.out)
+    debug, release = builds[("GCC", "Debug")], builds[("GCC", "Release")]
+    debug_builds = builds_of_type(builds, "Debug")
     results = Results()
     only = set(args.only.split(","))
     harnesses = read_config(debug)["harnesses"]
     print(f"Benchmarks of {datetime.date.today()}; instructions (callgrind) first, wall time "
-          "second")
+          "second; builds: " + ", ".join(f"{c} {k}" for c, k in builds))
     if "1" in only:
-        bench_option(release, args, results)
+        for _, build in builds_of_type(builds, "Release"):
+            bench_option(build, args, results)
     if "2" in only:
-        bench_checks([debug, release], args, results)
+        bench_checks(builds, args, results)
     if "3" in only:
         bench_compile(args.out, harnesses, args, results)
     if "4" in only:
-        bench_frame_chain(debug, args, results)
+        bench_frame_chain(debug_builds, args, results)
     if "5" in only:
-        bench_program(debug, args, results)
+        bench_program(debug_builds, args, results)
     generated = write_generated(args.out, harnesses, args.size)
     generated_debug = None
     if "7" in only:
@@ -781,9 +978,13 @@ def main():
         if generated_debug is None:
             generated_debug = build_generated(debug, generated, ["ours_tests_1000"],
                                               2)["ours_tests_1000"][0]
-        bench_traces(debug, release, generated_debug, args, results)
+        bench_startup(debug, generated_debug, args, results)
     if "9" in only:
         bench_suite_body(generated, args, results)
+    if "10" in only:
+        bench_throws(builds, args, results)
+    if "11" in only:
+        bench_program_size(debug_builds, generated, harnesses, results)
     results.print_goals()
 
     # A row whose unit is "x" is the ratio of the variant to `ratio_to`.

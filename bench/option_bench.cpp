@@ -1,8 +1,10 @@
 // Option at run time: three workloads, each written with `options::Option`,
 // with `std::optional` and as hand-written code over a value and a flag.
 //
-//   option_bench <workload> <count> <seed>   prints the workload's result,
-//                                            and its wall time on stderr
+//   option_bench <workload> <count> <seed> [<runs>]
+//       prints the workload's result, and on stderr its wall time: the
+//       fastest of <runs> runs (1 when not given), so that one interruption
+//       or the first touch of the memory it writes does not count
 //   option_bench sizes                       prints the sizes, one per line
 //
 // Each workload is an `extern "C"` function that is never inlined, so that
@@ -10,6 +12,7 @@
 // (--toggle-collect=<workload>). The input is made from the seed on the
 // command line before the workload runs, and the result is printed, so the
 // compiler can neither precompute nor drop the work.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "optional/options.hpp"
@@ -230,6 +234,84 @@ __attribute__((noinline)) Int rawChain(const Int* xs, std::size_t n) {
   return sum;
 }
 
+// Building into an array: an element for every input, full or empty, stored
+// where the caller keeps it.
+
+std::vector<options::Option<Int>> optionsOut;
+std::vector<std::optional<Int>> stdOut;
+struct Flagged {
+  Int value;
+  bool has;
+};
+std::vector<Flagged> rawOut;
+
+__attribute__((noinline)) Int oursFill(const Int* xs, std::size_t n) {
+  options::Option<Int>* out = optionsOut.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    out[i] = present(x) ? options::some(x) : options::none<Int>();
+  }
+  return out[n / 2].get(Int{-1});
+}
+
+__attribute__((noinline)) Int stdFill(const Int* xs, std::size_t n) {
+  std::optional<Int>* out = stdOut.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    out[i] = present(x) ? std::optional<Int>(x) : std::nullopt;
+  }
+  return out[n / 2].value_or(Int{-1});
+}
+
+// The flag always, the value where there is one.
+__attribute__((noinline)) Int rawFill(const Int* xs, std::size_t n) {
+  Flagged* out = rawOut.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    out[i].has = present(x);
+    out[i].value = x;
+  }
+  return out[n / 2].has ? out[n / 2].value : Int{-1};
+}
+
+// map -> flatMap -> get with a default, summed.
+
+__attribute__((noinline)) Int oursMapGet(const Int* xs, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    const options::Option<Int> o = present(x) ? options::some(x) : options::none<Int>();
+    sum += o.map(step)
+               .flatMap([](Int v) {
+                 return last(v) ? options::some(lastValue(v)) : options::none<Int>();
+               })
+               .get(Int{0});
+  }
+  return sum;
+}
+
+__attribute__((noinline)) Int stdMapGet(const Int* xs, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    const std::optional<Int> o = present(x) ? std::optional<Int>(x) : std::nullopt;
+    sum += andThen(transform(o, step), [](Int v) {
+             return last(v) ? std::optional<Int>(lastValue(v)) : std::nullopt;
+           }).value_or(Int{0});
+  }
+  return sum;
+}
+
+__attribute__((noinline)) Int rawMapGet(const Int* xs, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    const Int v = step(x);
+    sum += present(x) && last(v) ? lastValue(v) : 0;
+  }
+  return sum;
+}
+
 // Equality of neighbours, plus get with a default.
 
 __attribute__((noinline)) Int oursEqual(const Int* xs, std::size_t n) {
@@ -382,6 +464,12 @@ constexpr Workload workloads[] = {
     {"stdChain", stdChain},
     {"rawChain", rawChain},
     {"stdIfChain", stdIfChain},
+    {"oursFill", oursFill},
+    {"stdFill", stdFill},
+    {"rawFill", rawFill},
+    {"oursMapGet", oursMapGet},
+    {"stdMapGet", stdMapGet},
+    {"rawMapGet", rawMapGet},
     {"oursEqual", oursEqual},
     {"stdEqual", stdEqual},
     {"rawEqual", rawEqual},
@@ -428,17 +516,33 @@ int printSizes() {
   return 0;
 }
 
+// The fastest of `runs` runs of `w`, in ns, and its result.
+std::pair<Int, long long> fastest(const Workload& w, const std::vector<Int>& xs, std::size_t n,
+                                  long runs) {
+  Int result = 0;
+  long long best = -1;
+  for (long i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    result = w.run(xs.data(), n);
+    const auto stop = std::chrono::steady_clock::now();
+    const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count();
+    if (best < 0 || ns < best) best = ns;
+  }
+  return {result, best};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "sizes") == 0) return printSizes();
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <workload> <count> <seed> | sizes\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s <workload> <count> <seed> [<runs>] | sizes\n", argv[0]);
     return 2;
   }
   const std::string_view wanted = argv[1];
   const auto n = static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10));
   auto state = static_cast<std::uint64_t>(std::strtoull(argv[3], nullptr, 10));
+  const long runs = argc == 5 ? std::max(1L, std::strtol(argv[4], nullptr, 10)) : 1;
   // A linear congruential sequence: cheap, and the same for every version.
   // One element more than the count, for the pointer chain's `next`.
   std::vector<Int> xs(n + 1);
@@ -447,16 +551,17 @@ int main(int argc, char** argv) {
     x = static_cast<Int>(state >> 33);
   }
   makePointersAndTexts(xs, n);
+  // Only the array that the workload fills: every version gets its memory
+  // from the same place.
+  if (wanted == "oursFill") optionsOut.resize(n);
+  if (wanted == "stdFill") stdOut.resize(n);
+  if (wanted == "rawFill") rawOut.resize(n);
   for (const Workload& w : workloads) {
     if (w.name == wanted) {
       // The workload's own wall time, without making the input.
-      const auto start = std::chrono::steady_clock::now();
-      const Int result = w.run(xs.data(), n);
-      const auto stop = std::chrono::steady_clock::now();
+      const auto [result, ns] = fastest(w, xs, n, runs);
       std::printf("%lld\n", static_cast<long long>(result));
-      std::fprintf(stderr, "%lld ns\n",
-                   static_cast<long long>(
-                       std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count()));
+      std::fprintf(stderr, "%lld ns\n", ns);
       return 0;
     }
   }

@@ -8,8 +8,9 @@
 #   bash bench/run.sh --build-only    build what can be built, measure nothing
 #   bash bench/run.sh -- --runs 9     options after -- go to bench/measure.py
 #
-# Builds in build-bench/ (Debug and Release), prints the tables of figures and
-# ratios, and writes build-bench/results.csv and build-bench/results.json.
+# Builds in build-bench/ (Debug and Release, with GCC and with Clang), prints
+# the tables of figures and ratios, and writes build-bench/results.csv and
+# build-bench/results.json.
 # --build-only installs nothing and needs no network: a harness that is not
 # installed is left out, and the build says which.
 set -euo pipefail
@@ -37,12 +38,23 @@ fi
 mkdir -p "$out"
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-for type in Debug Release; do
-  dir="$out/${type,,}"
-  cmake -S "$here" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE="$type" >"$dir.configure.log" 2>&1 ||
-    { cat "$dir.configure.log" >&2; exit 1; }
-  grep -h "is not installed" "$dir.configure.log" || true
-  cmake --build "$dir"
+# GCC's builds in debug/ and release/, Clang's (when installed) in
+# clang-debug/ and clang-release/: a figure that depends on the compiler is
+# shown for each.
+compilers=(g++)
+command -v clang++ >/dev/null && compilers+=(clang++)
+for cxx in "${compilers[@]}"; do
+  prefix=""
+  flags=()
+  # Clang writes DWARF 5 by default, which valgrind 3.19 cannot read.
+  [[ $cxx == clang++ ]] && prefix=clang- && flags=(-DCMAKE_CXX_FLAGS=-gdwarf-4)
+  for type in Debug Release; do
+    dir="$out/$prefix${type,,}"
+    CXX="$cxx" cmake -S "$here" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE="$type" \
+      "${flags[@]}" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log" >&2; exit 1; }
+    grep -h "is not installed" "$dir.configure.log" || true
+    cmake --build "$dir"
+  done
 done
 
 if ((build_only)); then

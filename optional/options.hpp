@@ -8,7 +8,8 @@
 //
 // Two layouts, chosen from `T` at compile time:
 // - flagged, for ordinary types: the value, then a one-byte flag that says
-//   whether it is there; an empty `Option` holds a default `T`;
+//   whether it is there; an empty `Option` holds a default `T`, or nothing
+//   at all when `T` is trivially copyable;
 // - pointer-only, for pointer-like types (`PointerLike`): the value alone,
 //   the null pointer meaning empty, so the `Option` is one pointer wide.
 //
@@ -111,8 +112,11 @@ consteval void checkDeducible() noexcept {
 template <class Wanted, class Given>
 using ElementOf = typename ElementOfImpl<Wanted, Given>::type;
 
-/// The flagged layout: the value, then whether it is there.
-template <class T, bool = SomePointer<T>>
+/// The flagged layout: the value, then whether it is there. An empty value
+/// of a trivially copyable element leaves the value's bytes unset, as
+/// `std::optional` does: building one stores the flag alone. Any other
+/// element is held as a default `T` while empty.
+template <class T, bool = SomePointer<T>, bool = std::is_trivially_copyable_v<T>>
 struct Storage {
   constexpr Storage() = default;
   template <class... Args>
@@ -129,9 +133,31 @@ struct Storage {
   unsigned char has = 0;
 };
 
-/// The pointer-only layout: the null value means empty.
+/// The flagged layout of a trivially copyable element. A union, so that a
+/// copy of an empty value copies bytes and reads no unset value.
 template <class T>
-struct Storage<T, true> {
+struct Storage<T, false, true> {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): empty stores no value
+  constexpr Storage() noexcept {
+    // GCC folds a call of `none()` into a constant, whose unset value it
+    // stores as zeros; a test that it cannot fold at run time stops that.
+    if (std::is_constant_evaluated()) has = 0;
+  }
+  template <class... Args>
+  constexpr explicit Storage(std::in_place_t, Args&&... args)
+      : val(std::forward<Args>(args)...), has(1) {}
+
+  [[nodiscard]] constexpr bool full() const noexcept { return has != 0; }
+
+  union {
+    T val;
+  };
+  unsigned char has = 0;  // a byte, for the reason above
+};
+
+/// The pointer-only layout: the null value means empty.
+template <class T, bool Trivial>
+struct Storage<T, true, Trivial> {
   constexpr Storage() = default;
   template <class... Args>
   constexpr explicit Storage(std::in_place_t, Args&&... args) : val(std::forward<Args>(args)...) {}
@@ -172,8 +198,10 @@ class Option {
  public:
   using value_type = T;
 
-  /// The empty value.
-  constexpr Option() = default;
+  /// The empty value. Written out: a defaulted constructor would make
+  /// `Option<T>{}` zero every byte first, the unset value's too.
+  // NOLINTNEXTLINE(modernize-use-equals-default)
+  constexpr Option() noexcept(std::is_nothrow_default_constructible_v<detail::Storage<T>>) {}
 
   /// A value built in place from `args`. For a pointer-like `T` a null
   /// result is the empty value; `some` is the checked way to build one.

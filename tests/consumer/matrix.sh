@@ -157,7 +157,7 @@ installed_headers() {
 }
 
 # The installed libraries define no routine under a name that is not ours
-# (a libbacktrace of the consumer's own must not meet ours), apart from the
+# (a library of the consumer's own must not meet a name of ours), apart from the
 # hooks that the compiler and the C++ runtime call: library_symbols <package>.
 library_symbols() {
   local foreign

@@ -42,6 +42,23 @@ static_assert(some(none<Int>()).flatten().isNone());
 static_assert(option<Int*>(nullptr).isNone() && option(&twice).isSome());
 static_assert(some(options::makeRef<Int>(4)).get().useCount() == 1);
 
+// An empty value of a trivially copyable element leaves its value unset:
+// copies and assignments of one are still constant expressions.
+struct Point {
+  Int x = 1;
+  Int y = 2;
+};
+constexpr bool copiesOfEmpty() {
+  const Option<Point> empty;
+  Option<Point> copy = empty;
+  copy = some(Point{3, 4});
+  const bool wasFull = copy.isSome() && copy.get().y == 4;
+  copy = empty;
+  return wasFull && copy.isNone() && copy.get(Point{}).x == 1;
+}
+static_assert(copiesOfEmpty());
+static_assert(std::is_trivially_copyable_v<Option<Point>>);
+
 // What the element type decides.
 template <class O>
 concept Flattenable = requires(const O& o) {
