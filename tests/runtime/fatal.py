@@ -10,6 +10,8 @@ give one report each.
   fatal.py BUILD_DIR [--frames]
 """
 
+import concurrent.futures
+import os
 import pathlib
 import re
 import subprocess
@@ -143,12 +145,12 @@ def thread_failure(stderr, shown, header, message, frames):
     return None if names and names[0] == expected[0] else f"outermost of {names} not {expected[0]}"
 
 
-def thread_failures(build_dir, frames):
+def thread_failures(build_dir, frames, pool):
     failed = 0
     for case, shown, header, message in thread_cases(frames):
         runs = TWO_FAULT_RUNS if case == "two-faults" else 1
-        for _ in range(runs):
-            stdout, stderr, status = run(build_dir, ["threads", case])
+        for stdout, stderr, status in pool.map(lambda args: run(build_dir, args),
+                                               [["threads", case]] * runs):
             problem = thread_failure(stderr, shown, header, message, frames)
             if problem or status != 1 or stdout:
                 failed += 1
@@ -178,26 +180,41 @@ def main():
     thread_line = {name: number for name, (_, number) in golden.markers([THREADS]).items()}
     failed = 0
     processor = target.processor(build_dir)
-    for args, stderr, status, stdout in cases(frames):
-        if args[1] in NOT_ON and processor in NOT_ON[args[1]]:
-            target.skipped(" ".join(args), NOT_ON[args[1]][processor])
-            continue
-        actual = run(build_dir, args)
-        if actual != (stdout, stderr, status):
-            failed += 1
-            print(f"{' '.join(map(str, args))}: expected {(stdout, stderr, status)!r}\n"
-                  f"{' ' * len(' '.join(map(str, args)))}  actual   {actual!r}")
-    for args, required, omits, message in release_cases(frames):
-        if args[1] in NOT_ON and processor in NOT_ON[args[1]]:
-            target.skipped(" ".join(args), NOT_ON[args[1]][processor])
-            continue
-        stdout, stderr, status = run(build_dir, args)
-        problem = release_failure(stderr, required, omits, message)
-        if problem or status != 1 or stdout:
-            failed += 1
-            print(f"{' '.join(args)}: {problem or 'status or output'}; status {status}\n{stderr}")
-    failed += thread_failures(build_dir, frames)
+
+    def runnable(cases):
+        for case in cases:
+            if case[0][1] in NOT_ON and processor in NOT_ON[case[0][1]]:
+                target.skipped(" ".join(case[0]), NOT_ON[case[0][1]][processor])
+            else:
+                yield case
+
+    with concurrent.futures.ThreadPoolExecutor(parallel_runs(build_dir)) as pool:
+        exact = list(runnable(cases(frames)))
+        for (args, stderr, status, stdout), actual in zip(
+                exact, pool.map(lambda case: run(build_dir, case[0]), exact)):
+            if actual != (stdout, stderr, status):
+                failed += 1
+                print(f"{' '.join(map(str, args))}: expected {(stdout, stderr, status)!r}\n"
+                      f"{' ' * len(' '.join(map(str, args)))}  actual   {actual!r}")
+        required_only = list(runnable(release_cases(frames)))
+        for (args, required, omits, message), (stdout, stderr, status) in zip(
+                required_only, pool.map(lambda case: run(build_dir, case[0]), required_only)):
+            problem = release_failure(stderr, required, omits, message)
+            if problem or status != 1 or stdout:
+                failed += 1
+                print(f"{' '.join(args)}: {problem or 'status or output'}; status {status}\n"
+                      f"{stderr}")
+        failed += thread_failures(build_dir, frames, pool)
     return 1 if failed else 0
+
+
+def parallel_runs(build_dir):
+    """Under an emulator a case takes seconds: a few at a time where cores
+    are plenty, one at a time where they are few, so that each naming
+    process keeps within the handler's time limit."""
+    if not target.emulated(build_dir):
+        return 1
+    return max(1, min(4, len(os.sched_getaffinity(0)) // 4))
 
 
 # A trace line of a report that no process could name: module and offset.
