@@ -214,7 +214,7 @@ def parallel_runs(build_dir):
     process keeps within the handler's time limit."""
     if not target.emulated(build_dir):
         return 1
-    return max(1, min(4, len(os.sched_getaffinity(0)) // 4))
+    return max(1, min(6, len(os.sched_getaffinity(0)) // 3))
 
 
 # A trace line of a report that no process could name: module and offset.
