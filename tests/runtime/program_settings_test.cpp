@@ -15,10 +15,10 @@ struct PathCase {
 };
 
 constexpr PathCase pathCases[] = {
-    {"/home/me/app/tests/a.cpp", "/home/me/app/", "", "tests/a.cpp"},
-    {"/home/me/app/tests/a.cpp", "", "", "/home/me/app/tests/a.cpp"},
-    {"/elsewhere/a.cpp", "/home/me/app/", "/opt/options/include/options/", "/elsewhere/a.cpp"},
-    {"/opt/p/include/options/optional/options.hpp", "/home/me/app/", "/opt/p/include/options/",
+    {"/app/tests/a.cpp", "/app/", "", "tests/a.cpp"},
+    {"/app/tests/a.cpp", "", "", "/app/tests/a.cpp"},
+    {"/elsewhere/a.cpp", "/app/", "/prefix/include/options/", "/elsewhere/a.cpp"},
+    {"/prefix/include/options/optional/options.hpp", "/app/", "/prefix/include/options/",
      "options/optional/options.hpp"},
     // The libraries inside the project, and the project inside the libraries'
     // folder: the longer folder decides.
