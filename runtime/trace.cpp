@@ -25,10 +25,10 @@ std::vector<TraceEntry> entriesOf(const Exception& e) {
   return e.trace.empty() ? detail::traceEntries(e.rawTrace) : e.trace;
 }
 
-void takeActiveTrace(Exception& e) noexcept {
+void takeActiveTrace(Exception& e, const void* caller) noexcept {
   if (!e.trace.empty() || !e.rawTrace.empty()) return;
   try {
-    detail::captureRawTrace(e.rawTrace);
+    detail::captureRawTrace(e.rawTrace, caller);
   } catch (...) {  // no memory for it: the exception goes without
     e.rawTrace.clear();
   }

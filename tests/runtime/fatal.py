@@ -122,9 +122,8 @@ def thread_cases(frames):
     segv = SIGNALS[1][1]
     yield "null-write", [("null-call", "work"), ("null-write", "writeNull")], True, segv
     yield "two-faults", [("together-call", "faultTogether"), ("null-write", "writeNull")], True, segv
-    # Without the frame chain a worker has no alternate signal stack.
-    if frames:
-        yield "overflow", [("overflow-call", "work"), (None, "overflowStack")], True, segv
+    # Every worker has an alternate signal stack, with the frame chain or without.
+    yield "overflow", [("overflow-call", "work"), (None, "overflowStack")], True, segv
 
 
 def thread_failure(stderr, shown, header, message, frames):

@@ -79,8 +79,9 @@ KNOWN = [
      "addr2line -i, as the trace, at options.hpp(192)"),
     (r"clang-RelWithDebInfo.*", "signal|stdin-closed", "gdb leaves out the routines inlined at "
      "the faulting instruction; addr2line -i shows them, as the trace does"),
-    (r".*-stripped", "raise|stack-arguments|alloca",
-     "stripped: the runtime's own frames of a raise show as module and offset"),
+    (r"gcc-Release-stripped", "raise|stack-arguments",
+     "stripped: the harness's frame that the test body is inlined into shows as module and "
+     "offset; without names nothing tells it from the program's own"),
 ]
 
 

@@ -32,6 +32,9 @@ struct Walk {
   /// The routines whose frames, and those inward of them, are left out.
   std::span<const std::uintptr_t> cut;
   enum class Cut : unsigned char { looking, inside, past } cutState = Cut::looking;
+  /// The call in the frame that a raise's trace starts at, 0 for none: the
+  /// frames inward of it are the raise's own.
+  std::uintptr_t startCall = 0;
   std::size_t total = 0;
 
   void restart() {
@@ -65,16 +68,25 @@ _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
     walk.restart();
   }
   if (walk.cutAt(context)) return _URC_NO_REASON;
+  // A worker's frames end at the runtime's start of the thread; what
+  // started it is the C library's.
+  if (_Unwind_GetRegionStart(context) == threadEntryRoutine()) return _URC_END_OF_STACK;
   // Any other frame returns to `ip`: its call is the byte before.
-  walk.sink.keep(exact != 0 ? ip : ip - 1);
+  const std::uintptr_t address = exact != 0 ? ip : ip - 1;
+  if (address == walk.startCall) {
+    walk.restart();
+    walk.startCall = 0;
+  }
+  walk.sink.keep(address);
   ++walk.total;
   return _URC_NO_REASON;
 }
 
-std::size_t walkStack(StackSink& sink, bool fromSignal,
-                      std::span<const std::uintptr_t> cut = {}) noexcept {
+std::size_t walkStack(StackSink& sink, bool fromSignal, std::span<const std::uintptr_t> cut = {},
+                      std::uintptr_t startCall = 0) noexcept {
   if (!platform::unwinderFinds(reinterpret_cast<const void*>(&seeFrame))) return 0;
   Walk walk{sink, fromSignal, cut};
+  walk.startCall = startCall;
   _Unwind_Backtrace(seeFrame, &walk);
   return walk.total;
 }
@@ -195,26 +207,27 @@ std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
 namespace {
 // Keeps a frame record of its own, where the walk of the records starts.
 __attribute__((noinline)) void captureInto(std::vector<std::uintptr_t>& out,
-                                           std::span<const std::uintptr_t> cut) {
+                                           std::span<const std::uintptr_t> cut,
+                                           std::uintptr_t startCall) {
   out.assign(rawHeaderWords + 2 * frameCount(), 0);
   copyChain(out.data(), reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
   // The stack too, always: it places a frame whose call the records do not
   // show, and it holds the frames that the chain does not record (code
   // built without the hooks), which the naming merges in.
   VectorSink sink(out);
-  const std::size_t total = walkStack(sink, false, cut);
+  const std::size_t total = walkStack(sink, false, cut, startCall);
   out[1] = out[3] = total;
   out[2] = 0;
 }
 }  // namespace
 
-void captureRawTrace(std::vector<std::uintptr_t>& out) {
-  captureInto(out, {});
+void captureRawTrace(std::vector<std::uintptr_t>& out, const void* caller) {
+  captureInto(out, {}, caller != nullptr ? platform::callInto(caller) : 0);
 }
 
 void captureThrowTrace(std::vector<std::uintptr_t>& out,
                        std::span<const std::uintptr_t> throwRoutines) {
-  captureInto(out, throwRoutines);
+  captureInto(out, throwRoutines, 0);
 }
 
 void warmUpUnwinder() noexcept {

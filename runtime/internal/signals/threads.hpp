@@ -3,6 +3,10 @@
 // stack overflowed still reports.
 #pragma once
 
+#include <pthread.h>
+
+#include <cstdint>
+
 namespace runtime::detail {
 
 /// Whether the calling thread is not the one the program started on.
@@ -13,5 +17,14 @@ namespace runtime::detail {
 /// the main thread a static one, a worker one mapped for it and unmapped
 /// when it ends. Not async-signal-safe.
 void ensureAlternateStack() noexcept;
+
+/// Starts a thread as pthread_create does, running `routine` on a frame of
+/// the runtime's that first gives the thread its alternate signal stack.
+int startWithAlternateStack(pthread_t* thread, const pthread_attr_t* attributes,
+                            void* (*routine)(void*), void* argument) noexcept;
+
+/// The first address of the routine that every thread started through
+/// `startWithAlternateStack` begins in: a worker's trace ends inward of it.
+[[nodiscard]] std::uintptr_t threadEntryRoutine() noexcept;
 
 }  // namespace runtime::detail
