@@ -93,13 +93,13 @@ namespace {
 
 using ThreadRoutine = void* (*)(void*);
 
-/// What a thread started through the hook is to run.
+/// What a thread started through the wrapper below is to run.
 struct ThreadStart {
   ThreadRoutine routine;
   void* argument;
 };
 
-/// Where a thread started through the hook begins: its alternate stack,
+/// Where a thread started through the wrapper begins: its alternate stack,
 /// then the program's routine. Its frame is where a worker's trace ends
 /// (threadEntryRoutine); the call is kept out of tail position so that the
 /// frame stays.
@@ -118,20 +118,6 @@ std::uintptr_t threadEntryRoutine() noexcept {
   return reinterpret_cast<std::uintptr_t>(&startThread);
 }
 
-int startWithAlternateStack(pthread_t* thread, const pthread_attr_t* attributes,
-                            ThreadRoutine routine, void* argument) noexcept {
-  static const platform::ThreadCreate next = platform::nextThreadCreate();
-  if (next == nullptr) return EAGAIN;
-  // malloc rather than new, which a program may replace with an
-  // instrumented routine of its own.
-  auto* const start = static_cast<ThreadStart*>(std::malloc(sizeof(ThreadStart)));
-  if (start == nullptr) return next(thread, attributes, routine, argument);
-  *start = {routine, argument};
-  const int failed = next(thread, attributes, startThread, start);
-  if (failed != 0) std::free(start);
-  return failed;
-}
-
 }  // namespace runtime::detail
 
 // Every thread that the program starts gets its alternate signal stack
@@ -147,5 +133,15 @@ int startWithAlternateStack(pthread_t* thread, const pthread_attr_t* attributes,
 
 extern "C" [[gnu::weak]] int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
                                             void* (*routine)(void*), void* argument) {
-  return runtime::detail::startWithAlternateStack(thread, attributes, routine, argument);
+  using namespace runtime::detail;
+  static const platform::ThreadCreate next = platform::nextThreadCreate();
+  if (next == nullptr) return EAGAIN;
+  // malloc rather than new, which a program may replace with an
+  // instrumented routine of its own.
+  auto* const start = static_cast<ThreadStart*>(std::malloc(sizeof(ThreadStart)));
+  if (start == nullptr) return next(thread, attributes, routine, argument);
+  *start = {routine, argument};
+  const int failed = next(thread, attributes, startThread, start);
+  if (failed != 0) std::free(start);
+  return failed;
 }

@@ -1,9 +1,8 @@
 // What the fatal reports need of each thread: whether it is the program's
 // main thread, and an alternate signal stack, so that a thread whose own
-// stack overflowed still reports.
+// stack overflowed still reports; every thread the program starts gets
+// one before it runs the program's code.
 #pragma once
-
-#include <pthread.h>
 
 #include <cstdint>
 
@@ -18,13 +17,10 @@ namespace runtime::detail {
 /// when it ends. Not async-signal-safe.
 void ensureAlternateStack() noexcept;
 
-/// Starts a thread as pthread_create does, running `routine` on a frame of
-/// the runtime's that first gives the thread its alternate signal stack.
-int startWithAlternateStack(pthread_t* thread, const pthread_attr_t* attributes,
-                            void* (*routine)(void*), void* argument) noexcept;
-
-/// The first address of the routine that every thread started through
-/// `startWithAlternateStack` begins in: a worker's trace ends inward of it.
+/// The first address of the routine that every thread the program starts
+/// begins in, where the runtime's pthread_create is the one: it gives the
+/// thread its alternate signal stack, then runs the thread's routine. A
+/// worker's trace ends inward of it.
 [[nodiscard]] std::uintptr_t threadEntryRoutine() noexcept;
 
 }  // namespace runtime::detail
