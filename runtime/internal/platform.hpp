@@ -62,6 +62,18 @@ struct UnwindBases {
   void* routine;
 };
 
+/// The first address of the C library's start of the program, which calls
+/// main.
+[[nodiscard]] std::uintptr_t programStartRoutine() noexcept;
+
+/// Whether it calls main through a routine of its own (glibc from 2.34 on),
+/// whose frame stands between the two.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+inline constexpr bool mainCalledThroughOwnRoutine = true;
+#else
+inline constexpr bool mainCalledThroughOwnRoutine = false;
+#endif
+
 /// The C library's `pthread_create`.
 using ThreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 

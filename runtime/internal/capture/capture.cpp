@@ -36,10 +36,24 @@ struct Walk {
   /// frames inward of it are the raise's own.
   std::uintptr_t startCall = 0;
   std::size_t total = 0;
+  /// The frame seen last, kept once the next one is seen: the C library's
+  /// start of the program may show that it is its own.
+  std::uintptr_t pending = 0;
 
+  void keep(std::uintptr_t address) {
+    flush();
+    pending = address;
+  }
+  void flush() {
+    if (pending == 0) return;
+    sink.keep(pending);
+    ++total;
+    pending = 0;
+  }
   void restart() {
     sink.restart();
     total = 0;
+    pending = 0;
   }
   /// Whether the frame is one of the throw's own, with every frame kept so
   /// far: those are dropped.
@@ -70,15 +84,21 @@ _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
   if (walk.cutAt(context)) return _URC_NO_REASON;
   // A worker's frames end at the runtime's start of the thread; what
   // started it is the C library's.
-  if (_Unwind_GetRegionStart(context) == threadEntryRoutine()) return _URC_END_OF_STACK;
+  const std::uintptr_t start = _Unwind_GetRegionStart(context);
+  if (start == threadEntryRoutine()) return _URC_END_OF_STACK;
+  // The program's frames end at main, also where no name tells the C
+  // library's start of the program (a stripped static program).
+  if (start == platform::programStartRoutine()) {
+    if (platform::mainCalledThroughOwnRoutine) walk.pending = 0;
+    return _URC_END_OF_STACK;
+  }
   // Any other frame returns to `ip`: its call is the byte before.
   const std::uintptr_t address = exact != 0 ? ip : ip - 1;
   if (address == walk.startCall) {
     walk.restart();
     walk.startCall = 0;
   }
-  walk.sink.keep(address);
-  ++walk.total;
+  walk.keep(address);
   return _URC_NO_REASON;
 }
 
@@ -88,6 +108,7 @@ std::size_t walkStack(StackSink& sink, bool fromSignal, std::span<const std::uin
   Walk walk{sink, fromSignal, cut};
   walk.startCall = startCall;
   _Unwind_Backtrace(seeFrame, &walk);
+  walk.flush();
   return walk.total;
 }
 
@@ -180,6 +201,14 @@ std::size_t copyChain(std::uintptr_t* out, std::uintptr_t innermost) noexcept {
 // LLVM's do).
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the unwinder's name
 extern "C" [[gnu::weak]] const void* _Unwind_Find_FDE(void* pc, platform::UnwindBases* bases);
+
+// The C library's start of the program, as glibc names it.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the C library's name
+extern "C" int __libc_start_main(...);
+
+std::uintptr_t platform::programStartRoutine() noexcept {
+  return reinterpret_cast<std::uintptr_t>(&__libc_start_main);
+}
 
 bool platform::unwinderFinds(const void* code) noexcept {
   if (_Unwind_Find_FDE == nullptr) return true;
