@@ -36,13 +36,16 @@ struct Walk {
   /// frames inward of it are the raise's own.
   std::uintptr_t startCall = 0;
   std::size_t total = 0;
-  /// The frame seen last, kept once the next one is seen: the C library's
-  /// start of the program may show that it is its own.
+  /// The frame seen last, and its routine's first address, kept once the
+  /// next one is seen: the C library's start of the program may show that
+  /// it is its own.
   std::uintptr_t pending = 0;
+  std::uintptr_t pendingRoutine = 0;
 
-  void keep(std::uintptr_t address) {
+  void keep(std::uintptr_t address, std::uintptr_t routine) {
     flush();
     pending = address;
+    pendingRoutine = routine;
   }
   void flush() {
     if (pending == 0) return;
@@ -70,6 +73,25 @@ struct Walk {
   }
 };
 
+// The program's initialisers, which the C library's start of the program
+// calls before main; the linker marks where they are.
+using Initialiser = void (*)();
+extern "C" [[gnu::weak]] const Initialiser __preinit_array_start[];
+extern "C" [[gnu::weak]] const Initialiser __preinit_array_end[];
+extern "C" [[gnu::weak]] const Initialiser __init_array_start[];
+extern "C" [[gnu::weak]] const Initialiser __init_array_end[];
+
+bool isInitialiser(std::uintptr_t routine) noexcept {
+  const auto among = [&](const Initialiser* begin, const Initialiser* end) {
+    if (begin == nullptr || end == nullptr) return false;
+    return std::any_of(begin, end, [&](Initialiser each) {
+      return reinterpret_cast<std::uintptr_t>(each) == routine;
+    });
+  };
+  return among(__preinit_array_start, __preinit_array_end) ||
+         among(__init_array_start, __init_array_end);
+}
+
 _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
   auto& walk = *static_cast<Walk*>(data);
   int exact = 0;
@@ -89,7 +111,11 @@ _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
   // The program's frames end at main, also where no name tells the C
   // library's start of the program (a stripped static program).
   if (start == platform::programStartRoutine()) {
-    if (platform::mainCalledThroughOwnRoutine) walk.pending = 0;
+    // The frame it called is its own routine that calls main, unless it is
+    // one of the program's initialisers.
+    if (platform::mainCalledThroughOwnRoutine && !isInitialiser(walk.pendingRoutine)) {
+      walk.pending = 0;
+    }
     return _URC_END_OF_STACK;
   }
   // Any other frame returns to `ip`: its call is the byte before.
@@ -98,7 +124,7 @@ _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
     walk.restart();
     walk.startCall = 0;
   }
-  walk.keep(address);
+  walk.keep(address, start);
   return _URC_NO_REASON;
 }
 
