@@ -66,6 +66,10 @@ struct UnwindBases {
 /// main.
 [[nodiscard]] std::uintptr_t programStartRoutine() noexcept;
 
+/// Whether `routine` is one of the program's initialisers, which that start
+/// calls before main.
+[[nodiscard]] bool isInitialiser(std::uintptr_t routine) noexcept;
+
 /// Whether it calls main through a routine of its own (glibc from 2.34 on),
 /// whose frame stands between the two.
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)

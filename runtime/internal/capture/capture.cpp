@@ -73,25 +73,6 @@ struct Walk {
   }
 };
 
-// The program's initialisers, which the C library's start of the program
-// calls before main; the linker marks where they are.
-using Initialiser = void (*)();
-extern "C" [[gnu::weak]] const Initialiser __preinit_array_start[];
-extern "C" [[gnu::weak]] const Initialiser __preinit_array_end[];
-extern "C" [[gnu::weak]] const Initialiser __init_array_start[];
-extern "C" [[gnu::weak]] const Initialiser __init_array_end[];
-
-bool isInitialiser(std::uintptr_t routine) noexcept {
-  const auto among = [&](const Initialiser* begin, const Initialiser* end) {
-    if (begin == nullptr || end == nullptr) return false;
-    return std::any_of(begin, end, [&](Initialiser each) {
-      return reinterpret_cast<std::uintptr_t>(each) == routine;
-    });
-  };
-  return among(__preinit_array_start, __preinit_array_end) ||
-         among(__init_array_start, __init_array_end);
-}
-
 _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
   auto& walk = *static_cast<Walk*>(data);
   int exact = 0;
@@ -113,7 +94,7 @@ _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
   if (start == platform::programStartRoutine()) {
     // The frame it called is its own routine that calls main, unless it is
     // one of the program's initialisers.
-    if (platform::mainCalledThroughOwnRoutine && !isInitialiser(walk.pendingRoutine)) {
+    if (platform::mainCalledThroughOwnRoutine && !platform::isInitialiser(walk.pendingRoutine)) {
       walk.pending = 0;
     }
     return _URC_END_OF_STACK;
@@ -234,6 +215,28 @@ extern "C" int __libc_start_main(...);
 
 std::uintptr_t platform::programStartRoutine() noexcept {
   return reinterpret_cast<std::uintptr_t>(&__libc_start_main);
+}
+
+// The program's initialisers, where the linker marks them.
+using Initialiser = void (*)();
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the linker's name
+extern "C" [[gnu::weak]] const Initialiser __preinit_array_start[];
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the linker's name
+extern "C" [[gnu::weak]] const Initialiser __preinit_array_end[];
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the linker's name
+extern "C" [[gnu::weak]] const Initialiser __init_array_start[];
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the linker's name
+extern "C" [[gnu::weak]] const Initialiser __init_array_end[];
+
+bool platform::isInitialiser(std::uintptr_t routine) noexcept {
+  const auto among = [&](const Initialiser* begin, const Initialiser* end) {
+    if (begin == nullptr || end == nullptr) return false;
+    return std::any_of(begin, end, [&](Initialiser each) {
+      return reinterpret_cast<std::uintptr_t>(each) == routine;
+    });
+  };
+  return among(__preinit_array_start, __preinit_array_end) ||
+         among(__init_array_start, __init_array_end);
 }
 
 bool platform::unwinderFinds(const void* code) noexcept {
