@@ -97,24 +97,33 @@ class Run:
 
     def seconds(self):
         if self.inner:
-            out = subprocess.run(self.command, env=self.env, check=True, capture_output=True,
-                                 text=True)
-            return int(out.stderr.split()[0]) * 1e-9
+            return self.inner_seconds()[0]
         start = time.perf_counter()
         subprocess.run(self.command, env=self.env, check=self.check, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         return time.perf_counter() - start
 
+    def inner_seconds(self):
+        """Every time the program reports, "<ns> ns" a line, in seconds."""
+        out = subprocess.run(self.command, env=self.env, check=True, capture_output=True,
+                             text=True)
+        return [int(line.split()[0]) * 1e-9 for line in out.stderr.splitlines()]
 
-def walls(runs, commands):
-    """{key: median seconds} of `commands` ({key: Run}), timed in turns (each
-    once, then each again), so that a change of the machine's load falls on
-    all of them alike."""
+
+def samples(runs, commands, measure=Run.seconds):
+    """{key: [measure(run) of every round]} of `commands` ({key: Run}), run
+    in turns (each once, then each again), so that a change of the machine's
+    load falls on all of them alike."""
     times = {key: [] for key in commands}
     for _ in range(runs):
         for key, run in commands.items():
-            times[key].append(run.seconds())
-    return {key: statistics.median(values) for key, values in times.items()}
+            times[key].append(measure(run))
+    return times
+
+
+def walls(runs, commands):
+    """{key: median seconds} of `commands` ({key: Run}), timed in turns."""
+    return {key: statistics.median(values) for key, values in samples(runs, commands).items()}
 
 
 class Results:
@@ -190,15 +199,23 @@ def bench_option(build, args, results):
     counted = args.callgrind_values
     ir = {name: callgrind([program, name, str(counted), str(seed)], toggle=name) / counted
           for name in names}
-    # Each process reports the fastest of a few runs of its workload; the
-    # median over the processes, timed in turns, is the figure.
-    ns = {name: seconds * 1e9 / n for name, seconds in walls(
-        args.option_runs, {name: Run([program, name, str(n), str(seed), "5"], inner=True)
-                           for name in names}).items()}
+    # The versions of a row run in one process, in turns, each the fastest of
+    # 5 runs; the rows' processes run in turns too. A wall-time ratio is the
+    # median of the processes' ratios: its two sides were timed moments apart,
+    # on the same input, never seconds apart in different processes.
+    versions = {row[0]: [name for name in row[1:4] if name] for row in OPTION_ROWS}
+    timed = samples(args.option_runs,
+                    {label: Run([program, ",".join(chosen), str(n), str(seed), "5"], inner=True)
+                     for label, chosen in versions.items()}, Run.inner_seconds)
 
     rows = []
     for label, ours, std, raw, peer, ir_limit, ns_limit in OPTION_ROWS:
         workloads = {"ours": ours, "std": std, "raw": raw}
+        processes = [dict(zip(versions[label], seconds)) for seconds in timed[label]]
+        ns = {name: statistics.median(p[name] for p in processes) * 1e9 / n
+              for name in versions[label]}
+        ns_ratio = {other: statistics.median(ratio(p[ours], p[name]) for p in processes)
+                    for other, name in workloads.items() if name}
         case = f"{label} ({compiler})"
         row = [label]
         for variant, name in workloads.items():
@@ -206,25 +223,27 @@ def bench_option(build, args, results):
             if name:
                 results.add("option", case, variant, "instructions per element", ir[name], "Ir")
                 results.add("option", case, variant, "wall time per element", ns[name], "ns")
-        for figures in (ir, ns):
-            for other in ("std", "raw"):
-                name = workloads[other]
-                row.append(fmt(ratio(figures[ours], figures[name])) if name else "")
+        for other in ("std", "raw"):
+            name = workloads[other]
+            row.append(fmt(ratio(ir[ours], ir[name])) if name else "")
+        for other in ("std", "raw"):
+            row.append(fmt(ns_ratio[other]) if workloads[other] else "")
         for other in ("std", "raw"):
             if workloads[other]:
                 results.add("option", case, "ours", "instructions per element",
                             ratio(ir[ours], ir[workloads[other]]), "x", other)
-                results.add("option", case, "ours", "wall time per element",
-                            ratio(ns[ours], ns[workloads[other]]), "x", other)
+                results.add("option", case, "ours", "wall time per element", ns_ratio[other],
+                            "x", other)
         results.goal(f"Option ({compiler}): {label}, Ir ours/{peer}",
                      ratio(ir[ours], ir[workloads[peer]]), ir_limit)
         if ns_limit:
-            results.goal(f"Option ({compiler}): {label}, wall time ours/{peer}",
-                         ratio(ns[ours], ns[workloads[peer]]), ns_limit)
+            results.goal(f"Option ({compiler}): {label}, wall time ours/{peer}", ns_ratio[peer],
+                         ns_limit)
         rows.append(row)
     table(f"1. Option at run time ({compiler}, Release; {counted} values counted, {n} timed): "
-          f"instructions per element, and the ratios of instructions and of wall times (each the fastest of 5 runs in a "
-          f"process, median of {args.option_runs} processes in turns)",
+          "instructions per element, and the ratios of instructions and of wall times (a "
+          "row's versions in turns in one process, each the fastest of 5 runs; the median of "
+          f"the ratios of {args.option_runs} processes, the rows' processes in turns)",
           ["workload", "Ir ours", "Ir std", "Ir raw", "ours/std", "ours/raw", "ns ours/std",
            "ns ours/raw"], rows)
 
