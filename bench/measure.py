@@ -150,6 +150,19 @@ class Results:
               [[g["goal"], fmt(g["value"]), g["limit"], g["met"]] for g in self.goals])
 
 
+# The output level our test programs run at unless a benchmark says
+# otherwise. Every run's environment sets it, so that the level a row's label
+# names holds whatever the caller's environment says.
+LEVEL = "PRINT_ALL"
+# What the peers' rows say of theirs.
+PEER_LEVEL = "its default"
+
+
+def test_env(level=LEVEL, **variables):
+    """The environment of a run of a test program: no colour, at `level`."""
+    return dict(os.environ, ZUTTEST_NO_COLOR="1", ZUTTEST_OUTPUT_LVL=level, **variables)
+
+
 def ratio(a, b):
     return a / b if b else float("nan")
 
@@ -270,6 +283,11 @@ CHECK_LEVELS = {"Debug": "-O0", "Release": "-O2"}
 PASSING_LIMITS = {"-O0": 30, "-O2": 6}
 
 
+def harness_label(harness, level=LEVEL):
+    """A harness's check as a row names it, with the output level it ran at."""
+    return f"{HARNESS_NAMES[harness]} at {level if harness == 'ours' else PEER_LEVEL}"
+
+
 def per_added(measure, few, many):
     """(measure(many) - measure(few)) / (many - few): the cost of one more,
     without the program's start and end."""
@@ -277,7 +295,7 @@ def per_added(measure, few, many):
 
 
 def check_env(count, failing=False):
-    env = dict(os.environ, ZUTTEST_NO_COLOR="1", BENCH_CHECKS=str(count))
+    env = test_env(BENCH_CHECKS=str(count))
     if failing:
         env["BENCH_FAILING"] = "1"
     return env
@@ -328,10 +346,11 @@ def bench_checks(builds, args, results):
                             harness)
                 results.goal(f"a passing check ({where}), Ir ours/{HARNESS_NAMES[harness]}",
                              r_ir, 1.0, below=True)
-            rows.append([where, HARNESS_NAMES[harness], fmt(per_check),
+            rows.append([where, harness_label(harness), fmt(per_check),
                          "" if harness == "ours" else fmt(r_ir), fmt(allocations), fmt(wall_ns),
                          "" if harness == "ours" else fmt(r_ns)])
-    table(f"2. A passing check (instructions from {args.callgrind_checks} checks, wall time from "
+    table(f"2. A passing check (ours at {LEVEL}, the peers at {PEER_LEVEL}; instructions from "
+          f"{args.callgrind_checks} checks, wall time from "
           f"{args.checks}, median of {args.runs} in turns; a run of {few} checks subtracted; "
           f"allocations per check from {2 * few} - {few})",
           ["build", "harness", "Ir/check", "ours/peer", "allocs/check", "ns/check", "ours/peer"],
@@ -364,10 +383,11 @@ def bench_failing_checks(builds, args, results):
                     "doctest")
         results.add("failing check", where, "ours", "wall time per check", r_ns, "x", "doctest")
         results.goal(f"a failing check ({where}), Ir ours/doctest", r_ir, 0.5)
-        rows.append([where, fmt(ir["ours"]), fmt(ir["doctest"]), fmt(r_ir), fmt(ns["ours"]),
+        rows.append([f"{where}, ours at {LEVEL}, doctest at {PEER_LEVEL}", fmt(ir["ours"]),
+                     fmt(ir["doctest"]), fmt(r_ir), fmt(ns["ours"]),
                      fmt(ns["doctest"]), fmt(r_ns)])
-    table(f"   A failing check, ours (at the default PRINT_ALL) against doctest's CHECK (at its "
-          f"default), both texts written to /dev/null (per added check from {many} - {few}; "
+    table(f"   A failing check, ours (at {LEVEL}) against doctest's CHECK (at {PEER_LEVEL}), "
+          f"both texts written to /dev/null (per added check from {many} - {few}; "
           f"wall time median of {args.runs} in turns)",
           ["build", "Ir ours", "Ir doctest", "ours/doctest", "ns ours", "ns doctest",
            "ours/doctest"], rows)
@@ -521,7 +541,7 @@ def bench_program(debug_builds, args, results):
     rows = []
     for compiler, build in debug_builds:
         program, noop = read_config(build)["program"], str(build / "noop")
-        env = dict(os.environ, ZUTTEST_NO_COLOR="1")
+        env = test_env()
         status = subprocess.run([program], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL).returncode
         ir_program = callgrind([program], env=env, check=False)
@@ -537,9 +557,9 @@ def bench_program(debug_builds, args, results):
         results.add("program", case, "noop", "wall time", t["noop"], "s")
         results.add("program", case, "options", "wall time", ratio(t["program"], t["noop"]), "x",
                     "noop")
-        results.goal(f"the self-check program's whole run ({compiler} Debug, PRINT_ALL), wall "
+        results.goal(f"the self-check program's whole run ({compiler} Debug, {LEVEL}), wall "
                      "time / no-op", ratio(t["program"], t["noop"]), 3.0)
-        rows.append([f"whole run ({compiler}, PRINT_ALL, exit status {status})", ir_program,
+        rows.append([f"whole run ({compiler}, {LEVEL}, exit status {status})", ir_program,
                      ir_noop, fmt(ratio(ir_program, ir_noop)), fmt(t["program"] * 1e3),
                      fmt(t["noop"] * 1e3), fmt(ratio(t["program"], t["noop"]))])
     table(f"5. The self-check program (Debug) against a process that does nothing (wall time "
@@ -549,7 +569,7 @@ def bench_program(debug_builds, args, results):
 
 # 6. Start-up, against a no-op.
 def bench_startup(debug, generated_debug, args, results):
-    env = dict(os.environ, ZUTTEST_NO_COLOR="1")
+    env = test_env()
     program, noop, cxx = read_config(debug)["program"], str(debug / "noop"), \
         str(debug / "noop_cxx")
     runs = {"start": Run([program, "nosuch"], env, check=False), "noop": Run([noop], env),
@@ -576,7 +596,7 @@ def bench_startup(debug, generated_debug, args, results):
                 ratio(t["start"], t["noop"]), "x", "noop")
     results.goal("start-up of a Debug test program selecting no test (GCC), wall time / no-op",
                  ratio(t["start"], t["noop"]), 2.0)
-    row("start-up, no test selected (GCC Debug)", "start", "noop")
+    row(f"start-up, no test selected (GCC Debug, {LEVEL})", "start", "noop")
     # The share of that which loading the C++ library takes: the same against
     # a program that does nothing but use it.
     results.add("traces", "start-up", "options nosuch", "wall time", ratio(t["start"], t["cxx"]),
@@ -595,7 +615,8 @@ def bench_startup(debug, generated_debug, args, results):
                     "instructions", ratio(ir["full"], ir["bare"]), "x", "stripped")
         results.goal(f"start-up with {megabytes:.1f} MB of debug information / stripped (Ir)",
                      ratio(ir["full"], ir["bare"]), 1.1)
-        row(f"the same, {generated_debug.name}: {megabytes:.1f} MB debug information / stripped",
+        row(f"the same, {generated_debug.name} at {LEVEL}: {megabytes:.1f} MB debug "
+            "information / stripped",
             "full", "bare")
         tmp.cleanup()
     table(f"6. Start-up (Ir and ms, median of {args.program_runs} in turns)",
@@ -623,7 +644,7 @@ def throw_runs(build, names):
 
 
 def throw_env(count):
-    return dict(os.environ, ZUTTEST_NO_COLOR="1", BENCH_THROWS=str(count))
+    return test_env(BENCH_THROWS=str(count))
 
 
 def bench_throws(builds, args, results):
@@ -660,9 +681,11 @@ def bench_throws(builds, args, results):
             rows.append([f"{where}: {label}", fmt(ir[key]), fmt(ir[base]), fmt(r),
                          fmt(us[key]), fmt(us[base]), fmt(ratio(us[key], us[base]))])
 
-        row("std::runtime_error caught in a test / in a program without the runtime", "caught",
+        row(f"std::runtime_error caught in a test at {LEVEL} / in a program without the "
+            "runtime", "caught",
             "plain", 1.2, "a foreign throw 20 deep caught in a test / without the runtime")
-        row("EXPECT(std::runtime_error) / doctest CHECK_THROWS_AS", "expected", "doctest", 1.1,
+        row(f"EXPECT(std::runtime_error) at {LEVEL} / doctest CHECK_THROWS_AS at {PEER_LEVEL}",
+            "expected", "doctest", 1.1,
             "EXPECT of a throw 20 deep / doctest CHECK_THROWS_AS")
         row("our raise (UnpackDefect) / a plain throw without the runtime", "raise", "plain")
     for compiler in sorted({c for c, _ in per_throw}):
@@ -675,8 +698,8 @@ def bench_throws(builds, args, results):
                          fmt(release[1]["raise"]), fmt(ratio(debug[1]["raise"],
                                                              release[1]["raise"]))])
     table(f"10. Throws 20 calls deep, caught at once (per added throw: Ir from {many} - {few}, "
-          f"wall time from {timed[1]} - {timed[0]}, median of {args.runs} in turns; ours at the "
-          "default PRINT_ALL, one test selected)",
+          f"wall time from {timed[1]} - {timed[0]}, median of {args.runs} in turns; ours at "
+          f"{LEVEL}, one test selected)",
           ["", "Ir", "Ir baseline", "ratio", "us", "us baseline", "ratio"], rows)
 
 
@@ -835,7 +858,8 @@ def bench_scale(debug, release, directory, harnesses, args, results):
     names = [h for h in ("ours", "doctest") if h in harnesses]
     # doctest prints no line for a test that passes; ours does so only at
     # PRINT_ALL, so it runs at PRINT_FAILURES here.
-    env = dict(os.environ, ZUTTEST_NO_COLOR="1", ZUTTEST_OUTPUT_LVL="PRINT_FAILURES")
+    level = "PRINT_FAILURES"
+    env = test_env(level)
     rows = []
     jobs = 1 if args.size == "large" else 2
     for tests in generated_sizes(args.size):
@@ -863,7 +887,8 @@ def bench_scale(debug, release, directory, harnesses, args, results):
         # Kept from before: 0.26x doctest's at 10,000 tests; fewer at 1,000.
         results.goal(f"Release run of {tests} tests, Ir per test ours/doctest", row_ratio,
                      0.3 if tests >= 10000 else 1.0, below=tests < 10000)
-        rows.append([f"{tests} tests, whole run, per test", fmt(ir[("ours", "all")] / tests),
+        rows.append([f"{tests} tests, whole run, per test (ours at {level}, doctest at "
+                     f"{PEER_LEVEL})", fmt(ir[("ours", "all")] / tests),
                      fmt(ir.get(("doctest", "all"), nan) / tests), fmt(row_ratio),
                      fmt(seconds[("ours", "all")] / tests * 1e6),
                      fmt(seconds.get(("doctest", "all"), nan) / tests * 1e6)])
@@ -873,17 +898,18 @@ def bench_scale(debug, release, directory, harnesses, args, results):
         results.goal(f"{tests} filters over {tests} tests / one filter (Ir)",
                      ratio(ir_many, ir_one), 2.0)
         doctest_one = ir.get(("doctest", "one"), nan)
-        rows.append([f"{tests} tests, one filter, whole run", fmt(ir_one), fmt(doctest_one),
+        rows.append([f"{tests} tests, one filter, whole run (ours at {level})", fmt(ir_one),
+                     fmt(doctest_one),
                      fmt(ratio(ir_one, doctest_one)), fmt(seconds[("ours", "one")] * 1e3),
                      fmt(seconds.get(("doctest", "one"), nan) * 1e3)])
         pairs = tests * (len(many) - 1)
         results.add("scale", f"{tests} filters", "ours", "instructions per added pair",
                     (ir_many - ir_one) / pairs, "Ir")
-        rows.append([f"{tests} tests, {tests} filters, whole run "
+        rows.append([f"{tests} tests, {tests} filters, whole run at {level} "
                      f"({fmt((ir_many - ir_one) / pairs)} Ir per added filter and test)",
                      fmt(ir_many), "", "", fmt(seconds[("ours", "many")] * 1e3), ""])
     table(f"8. Generated programs of tests of {SCALE_CHECKS} checks (Release; ours at "
-          "PRINT_FAILURES, doctest at its default, which prints no line for a passing test; Ir, "
+          f"{level}, doctest at {PEER_LEVEL}, which prints no line for a passing test; Ir, "
           f"and wall time in us per test or ms per run, median of {args.runs} in turns)",
           ["", "Ir ours", "Ir doctest", "ours/doctest", "time ours", "time doctest"], rows)
     built = build_generated(debug, directory, ["ours_tests_1000"], jobs)
