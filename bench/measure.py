@@ -687,6 +687,9 @@ def bench_throws(builds, args, results):
         row(f"EXPECT(std::runtime_error) at {LEVEL} / doctest CHECK_THROWS_AS at {PEER_LEVEL}",
             "expected", "doctest", 1.1,
             "EXPECT of a throw 20 deep / doctest CHECK_THROWS_AS")
+        if "plain" in ir:
+            rows.append([f"{where}: a plain throw (std::runtime_error) without the runtime",
+                         fmt(ir["plain"]), "", "", fmt(us["plain"]), "", ""])
         row("our raise (UnpackDefect) / a plain throw without the runtime", "raise", "plain")
     for compiler in sorted({c for c, _ in per_throw}):
         debug, release = per_throw.get((compiler, "Debug")), per_throw.get((compiler, "Release"))
