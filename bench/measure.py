@@ -884,7 +884,8 @@ def bench_scale(debug, release, directory, harnesses, args, results):
         for harness in names:
             results.add("scale", f"{tests} tests", harness, "instructions per test",
                         ir[(harness, "all")] / tests, "Ir")
-            results.add("scale", f"{tests} tests", harness, "build time",
+            # One build, not runs in turns: what the run took, not a figure to compare.
+            results.add("scale", f"{tests} tests", harness, "build time, one build",
                         built[f"{harness}_tests_{tests}"][1], "s")
         row_ratio = ratio(ir[("ours", "all")], ir.get(("doctest", "all"), nan))
         # Kept from before: 0.26x doctest's at 10,000 tests; fewer at 1,000.
