@@ -203,9 +203,22 @@ OPTION_ROWS = [
 ]
 
 
+def check_option_results(program, seed):
+    """Fails unless every row's versions compute the same result: a ratio of
+    two workloads that do different work would compare nothing."""
+    for label, *names in OPTION_ROWS:
+        chosen = [name for name in names[:3] if name]
+        results = subprocess.run([program, ",".join(chosen), "10001", str(seed)], check=True,
+                                 capture_output=True, text=True).stdout.split()
+        if len(results) != len(chosen) or len(set(results)) != 1:
+            raise RuntimeError(f"{program}: the versions of \"{label}\" ({', '.join(chosen)}) "
+                               f"differ: {', '.join(results)}")
+
+
 def bench_option(build, args, results):
     program = str(build / "option_bench")
     compiler = compiler_of(build)
+    check_option_results(program, args.seed)
     n, seed = args.values, args.seed
     names = sorted({name for row in OPTION_ROWS for name in row[1:4] if name})
     # Instructions per element are the same at any count: callgrind counts fewer.
@@ -964,6 +977,8 @@ def syntax_only(args):
     for source in sources:
         subprocess.run(compile_command(source, "g++")[:-3] + [str(source), "-fsyntax-only"],
                        check=True)
+    for build in find_builds(args.out).values():
+        check_option_results(str(build / "option_bench"), args.seed)
     print(f"Benchmarks built; harnesses: {', '.join(harnesses)}")
     return 0
 
