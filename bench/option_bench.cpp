@@ -525,6 +525,7 @@ int printSizes() {
 // of the names is unknown.
 std::vector<const Workload*> findWorkloads(std::string_view list) {
   std::vector<const Workload*> found;
+  if (list.empty()) std::fputs("no workload named\n", stderr);
   while (!list.empty()) {
     const std::string_view name = list.substr(0, list.find(','));
     list.remove_prefix(std::min(list.size(), name.size() + 1));
@@ -539,13 +540,15 @@ std::vector<const Workload*> findWorkloads(std::string_view list) {
   return found;
 }
 
-// The fastest of `runs` runs of each workload, in ns, and its result: the
-// workloads in turns, each turn begun by the next one, so that none always
-// runs first (after the input is made) or after the same other one.
+// A workload's result and its fastest run, in ns.
 struct Timed {
   Int result = 0;
   long long best = -1;
 };
+
+// The fastest of `runs` runs of each workload: the workloads in turns, each
+// turn begun by the next one, so that none always runs first (after the
+// input is made) or after the same other one.
 std::vector<Timed> fastestInTurns(const std::vector<const Workload*>& chosen,
                                   const std::vector<Int>& xs, std::size_t n, long runs) {
   std::vector<Timed> timed(chosen.size());
