@@ -383,6 +383,9 @@ class StackReader {
   explicit StackReader(bool worker) : worker_(worker) {}
 
   void see(std::uintptr_t address) {
+    // What lies outward of `main` is never shown: not named either, as the
+    // C library's start has no debug information to find it in.
+    if (reachedMain_) return;
     for (StackEntry& found : entriesAt(address)) {
       if (reachedMain_) return;
       const std::string_view name = found.entry.procname;
