@@ -11,6 +11,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -201,23 +202,31 @@ Dwfl_Module* moduleOf(std::uintptr_t address) {
   return module;
 }
 
+/// The section `name` of `elf`; null when it has none.
+Elf_Scn* sectionOf(Elf* elf, std::string_view name, GElf_Shdr& header) {
+  std::size_t names = 0;
+  if (elf == nullptr || elf_getshdrstrndx(elf, &names) != 0) return nullptr;
+  for (Elf_Scn* section = elf_nextscn(elf, nullptr); section != nullptr;
+       section = elf_nextscn(elf, section)) {
+    if (gelf_getshdr(section, &header) == nullptr) continue;
+    const char* found = elf_strptr(elf, names, header.sh_name);
+    if (found != nullptr && name == found) return section;
+  }
+  return nullptr;
+}
+
 /// The bytes of the section `name` of `elf`, as they are in the file; empty
 /// when it is absent, compressed or not in the file.
 std::span<const std::byte> sectionBytes(Elf* elf, std::string_view name) {
-  std::size_t names = 0;
-  if (elf == nullptr || elf_getshdrstrndx(elf, &names) != 0) return {};
-  for (Elf_Scn* section = elf_nextscn(elf, nullptr); section != nullptr;
-       section = elf_nextscn(elf, section)) {
-    GElf_Shdr header{};
-    if (gelf_getshdr(section, &header) == nullptr) continue;
-    const char* found = elf_strptr(elf, names, header.sh_name);
-    if (found == nullptr || name != found) continue;
-    if (header.sh_type == SHT_NOBITS || (header.sh_flags & SHF_COMPRESSED) != 0) return {};
-    Elf_Data* data = elf_rawdata(section, nullptr);
-    if (data == nullptr || data->d_buf == nullptr) return {};
-    return {static_cast<const std::byte*>(data->d_buf), data->d_size};
+  GElf_Shdr header{};
+  Elf_Scn* section = sectionOf(elf, name, header);
+  if (section == nullptr || header.sh_type == SHT_NOBITS ||
+      (header.sh_flags & SHF_COMPRESSED) != 0) {
+    return {};
   }
-  return {};
+  Elf_Data* data = elf_rawdata(section, nullptr);
+  if (data == nullptr || data->d_buf == nullptr) return {};
+  return {static_cast<const std::byte*>(data->d_buf), data->d_size};
 }
 
 /// Whether `bytes` lie in a private mapping of a file: pages that can be
@@ -588,11 +597,24 @@ bool symbolAt(std::uintptr_t address, Symbol& symbol) {
   return symbols->find(address, symbol);
 }
 
-std::vector<Place> placesAt(std::uintptr_t address) {
+/// Whether the module's own file holds debug information: where it could
+/// not be read, that says the reading failed (for want of memory), not that
+/// there is none to read.
+bool carriesDebugInformation(Dwfl_Module* module) {
+  Dwarf_Addr bias = 0;
+  GElf_Shdr header{};
+  return sectionOf(dwfl_module_getelf(module, &bias), ".debug_info", header) != nullptr;
+}
+
+std::optional<std::vector<Place>> placesAt(std::uintptr_t address) try {
   std::vector<Place> places;
   Dwfl_Module* module = moduleOf(address);
   if (module == nullptr || isSystemLibrary(pathOf(module))) return places;
   Dwarf_Addr bias = 0;
+  if (dwfl_module_getdwarf(module, &bias) == nullptr) {
+    if (carriesDebugInformation(module)) return std::nullopt;
+    return places;
+  }
   Dwarf_Die found{};
   if (!unitAt(module, address, found, bias)) return places;
   Dwarf_Die unit = describingUnit(found);
@@ -630,6 +652,8 @@ std::vector<Place> placesAt(std::uintptr_t address) {
     if (!here.file.empty() && dwarf_haspc(&found, address - bias) == 1) places.push_back(here);
   }
   return places;
+} catch (const std::bad_alloc&) {
+  return std::nullopt;
 }
 
 #else  // no back end: names from the loader's dynamic symbols alone
@@ -707,8 +731,8 @@ bool symbolAt(std::uintptr_t address, Symbol& symbol) {
   return true;
 }
 
-std::vector<Place> placesAt(std::uintptr_t /*address*/) {
-  return {};
+std::optional<std::vector<Place>> placesAt(std::uintptr_t /*address*/) {
+  return std::vector<Place>{};
 }
 
 #endif
