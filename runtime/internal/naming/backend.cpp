@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <map>
@@ -18,7 +19,9 @@
 
 #if defined(OPTIONS_HAVE_LIBDW)
 #include <dwarf.h>
+#include <elfutils/libdwelf.h>
 #include <elfutils/libdwfl.h>
+#include <fcntl.h>
 
 #include "runtime/internal/naming/tables.hpp"
 #else
@@ -41,14 +44,55 @@ bool isSystemLibrary(std::string_view path) {
 
 namespace {
 
+/// Whether the file open on `descriptor` is the debug file of `module`:
+/// their build IDs agree (or the module has none to compare).
+bool isDebugFileOf(Dwfl_Module* module, int descriptor) {
+  const unsigned char* wanted = nullptr;
+  GElf_Addr at = 0;
+  const int length = dwfl_module_build_id(module, &wanted, &at);
+  if (length <= 0) return true;
+  Elf* elf = elf_begin(descriptor, ELF_C_READ_MMAP, nullptr);
+  const void* found = nullptr;
+  const bool same = elf != nullptr && dwelf_elf_gnu_build_id(elf, &found) == length &&
+                    std::memcmp(found, wanted, static_cast<std::size_t>(length)) == 0;
+  elf_end(elf);
+  return same;
+}
+
+/// The file that `module`'s debug link names, where the debugger looks for
+/// it: beside the module, in its ".debug" folder, or under the system's
+/// folder of debug files.
+int openDebugLink(Dwfl_Module* module, std::string_view file, const char* link, char** found) {
+  const std::string folder(file.substr(0, file.rfind('/') + 1));
+  for (const std::string& path :
+       {folder + link, folder + ".debug/" + link, "/usr/lib/debug" + folder + link}) {
+    if (path == file) continue;
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) continue;
+    if (isDebugFileOf(module, descriptor)) {
+      *found = strdup(path.c_str());  // the debug library's to free
+      return descriptor;
+    }
+    close(descriptor);
+  }
+  return -1;
+}
+
 /// The program's own modules have their debug information read, in the
 /// module, beside it (debug link, build ID) or split off; a system
 /// library's separate debug files never are: a trace does not show them,
-/// and they would cost more to read than the program itself.
+/// and they would cost more to read than the program itself. Found on this
+/// machine only, never asked of a debuginfod server (the debug library's
+/// standard search does where DEBUGINFOD_URLS is set): a trace must not
+/// wait on the network, nor tell it what runs.
 int findDebugInformation(Dwfl_Module* module, void** data, const char* name, Dwarf_Addr base,
                          const char* file, const char* link, GElf_Word crc, char** found) {
-  if (isSystemLibrary(file != nullptr ? file : (name != nullptr ? name : ""))) return -1;
-  return dwfl_standard_find_debuginfo(module, data, name, base, file, link, crc, found);
+  const char* path = file != nullptr ? file : (name != nullptr ? name : "");
+  if (isSystemLibrary(path)) return -1;
+  const int byBuildId =
+      dwfl_build_id_find_debuginfo(module, data, name, base, file, link, crc, found);
+  if (byBuildId >= 0 || link == nullptr || path[0] != '/') return byBuildId;
+  return openDebugLink(module, path, link, found);
 }
 
 char* debugSearchPath = nullptr;
@@ -145,7 +189,12 @@ constexpr std::size_t releaseStep = std::size_t{1} << 20;
 struct ModuleIndex {
   std::optional<SymbolIndex> symbols;
   std::optional<std::vector<UnitRange>> units;
-  std::optional<LineSections> sections;
+  /// The sections read straight from the file, of its own debug information.
+  struct Sections {
+    LineSections lines;
+    EntrySections entries;
+  };
+  std::optional<Sections> sections;
   /// By the unit's offset; none where the debug library reads the table.
   std::map<Dwarf_Off, std::optional<LineTable>> lines;
 };
@@ -337,26 +386,33 @@ bool unitAt(Dwfl_Module* module, std::uintptr_t address, Dwarf_Die& unit, Dwarf_
   return false;
 }
 
+/// The sections of `module`'s own debug information that are read here,
+/// `unit` being one of its units.
+const ModuleIndex::Sections& sectionsOf(ModuleIndex& index, Dwarf_Die& unit) {
+  if (!index.sections) {
+    Elf* elf = dwarf_getelf(dwarf_cu_getdwarf(unit.cu));
+    index.sections = {{sectionBytes(elf, ".debug_line"), sectionBytes(elf, ".debug_line_str"),
+                       sectionBytes(elf, ".debug_str")},
+                      {sectionBytes(elf, ".debug_info"), sectionBytes(elf, ".debug_abbrev")}};
+  }
+  return *index.sections;
+}
+
 /// The line table of `unit`, a unit of `module`'s own debug information,
 /// read once; none where the debug library is to read it.
 const std::optional<LineTable>& lineTableOf(Dwfl_Module* module, Dwarf_Die& unit) {
   ModuleIndex& index = indexOf(module);
   const auto [at, added] = index.lines.try_emplace(dwarf_dieoffset(&unit));
   if (!added) return at->second;
-  if (!index.sections) {
-    Elf* elf = dwarf_getelf(dwarf_cu_getdwarf(unit.cu));
-    index.sections =
-        LineSections{sectionBytes(elf, ".debug_line"), sectionBytes(elf, ".debug_line_str"),
-                     sectionBytes(elf, ".debug_str")};
-  }
+  const LineSections& sections = sectionsOf(index, unit).lines;
   Dwarf_Attribute attribute;
   Dwarf_Word offset = 0;
-  if (index.sections->lines.empty() ||
+  if (sections.lines.empty() ||
       dwarf_formudata(dwarf_attr(&unit, DW_AT_stmt_list, &attribute), &offset) != 0) {
     return at->second;
   }
   const char* folder = dwarf_formstring(dwarf_attr(&unit, DW_AT_comp_dir, &attribute));
-  at->second = LineTable::read(*index.sections, offset, folder != nullptr ? folder : "");
+  at->second = LineTable::read(sections, offset, folder != nullptr ? folder : "");
   return at->second;
 }
 
@@ -513,8 +569,31 @@ bool addScopesAt(Dwarf_Die& parent, Dwarf_Addr pc, std::vector<Dwarf_Die>& path,
   return false;
 }
 
-std::vector<Dwarf_Die> scopesAt(Dwarf_Die unit, Dwarf_Addr pc) {
+/// The entries of `unit` whose code holds `pc`, outermost first. Read by a
+/// scan of the unit's bytes, which reads an entry many times faster than
+/// the debug library's walk (that must read every entry below one it
+/// passes over, where the compiler gave no sibling's offset: Clang); a
+/// split unit's, or one the scan cannot read, by that walk.
+std::vector<Dwarf_Die> scopesAt(Dwfl_Module* module, Dwarf_Die& found, Dwarf_Die& unit,
+                                Dwarf_Addr pc) {
   std::vector<Dwarf_Die> path;
+  if (unit.cu == found.cu) {
+    Dwarf* dwarf = dwarf_cu_getdwarf(unit.cu);
+    const Dwarf_Off header = dwarf_dieoffset(&unit) - dwarf_cuoffset(&unit);
+    const auto holds = [&](std::uint64_t offset) {
+      Dwarf_Die entry;
+      return dwarf_offdie(dwarf, offset, &entry) != nullptr && dwarf_haspc(&entry, pc) == 1;
+    };
+    if (const auto offsets =
+            naming::scopesAt(sectionsOf(indexOf(module), unit).entries, header, pc, holds)) {
+      for (const std::uint64_t offset : *offsets) {
+        Dwarf_Die entry;
+        if (dwarf_offdie(dwarf, offset, &entry) == nullptr) return {};
+        path.push_back(entry);
+      }
+      return path;
+    }
+  }
   addScopesAt(unit, pc, path, 0);
   return path;
 }
@@ -623,7 +702,7 @@ std::optional<std::vector<Place>> placesAt(std::uintptr_t address) try {
   const UnitLines lines(module, found, unit);
   Place here = lines.at(address - bias);
 
-  std::vector<Dwarf_Die> scopes = scopesAt(unit, address - bias);
+  std::vector<Dwarf_Die> scopes = scopesAt(module, found, unit, address - bias);
   bool describesRoutine = false;
   for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
     const int tag = dwarf_tag(&*scope);

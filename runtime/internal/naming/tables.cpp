@@ -205,6 +205,392 @@ bool readOldEntries(Reader& reader, std::string_view compilationFolder, std::vec
 
 }  // namespace
 
+namespace {
+
+// The encodings of the unit entries that the scan reads.
+enum : std::uint64_t {
+  tagCompileUnit = 0x11,
+  tagInlinedSubroutine = 0x1d,
+  tagLexicalBlock = 0x0b,
+  tagNamespace = 0x39,
+  tagSubprogram = 0x2e,
+  tagTryBlock = 0x32,
+  tagCatchBlock = 0x25,
+  attributeSibling = 0x01,
+  attributeLowPc = 0x11,
+  attributeHighPc = 0x12,
+  attributeRanges = 0x55,
+  formAddr = 0x01,
+  formRef1 = 0x11,
+  formRef2 = 0x12,
+  formRef4 = 0x13,
+  formRef8 = 0x14,
+  formRefUdata = 0x15,
+  formRefAddr = 0x10,
+  formFlag = 0x0c,
+  formFlagPresent = 0x19,
+  formSdata = 0x0d,
+  formSecOffset = 0x17,
+  formExprloc = 0x18,
+  formBlock1 = 0x0a,
+  formBlock2 = 0x03,
+  formBlock4 = 0x04,
+  formIndirect = 0x16,
+  formImplicitConst = 0x21,
+  formRefSig8 = 0x20,
+  formStrx = 0x1a,
+  formAddrx = 0x1b,
+  formRefSup4 = 0x1c,
+  formStrpSup = 0x1d,
+  formStrx1 = 0x25,
+  formStrx2 = 0x26,
+  formStrx3 = 0x27,
+  formStrx4 = 0x28,
+  formAddrx1 = 0x29,
+  formAddrx2 = 0x2a,
+  formAddrx3 = 0x2b,
+  formAddrx4 = 0x2c,
+  formLoclistx = 0x22,
+  formRnglistx = 0x23,
+  formRefSup8 = 0x24,
+  formGnuRefAlt = 0x1f20,
+  formGnuStrpAlt = 0x1f21,
+};
+
+struct UnitShape {
+  std::uint8_t addressSize = 8;
+  std::uint8_t offsetSize = 4;
+  std::uint16_t version = 5;
+};
+
+/// The size of a value of `form` that does not say its size itself; -1 for
+/// one that does (or is not known).
+int fixedSize(std::uint64_t form, const UnitShape& shape) {
+  switch (form) {
+    case formFlagPresent:
+    case formImplicitConst:
+      return 0;
+    case formData1:
+    case formRef1:
+    case formFlag:
+    case formStrx1:
+    case formAddrx1:
+      return 1;
+    case formData2:
+    case formRef2:
+    case formStrx2:
+    case formAddrx2:
+      return 2;
+    case formStrx3:
+    case formAddrx3:
+      return 3;
+    case formData4:
+    case formRef4:
+    case formStrx4:
+    case formAddrx4:
+    case formRefSup4:
+      return 4;
+    case formData8:
+    case formRef8:
+    case formRefSig8:
+    case formRefSup8:
+      return 8;
+    case formData16:
+      return 16;
+    case formAddr:
+      return shape.addressSize;
+    case formRefAddr:
+      return shape.version <= 2 ? shape.addressSize : shape.offsetSize;
+    case formStrp:
+    case formLineStrp:
+    case formSecOffset:
+    case formStrpSup:
+    case formGnuRefAlt:
+    case formGnuStrpAlt:
+      return shape.offsetSize;
+    default:
+      return -1;
+  }
+}
+
+/// Reads past a value of `form`; false for a form not known here.
+bool skipValue(Reader& reader, std::uint64_t form, const UnitShape& shape) {
+  if (const int size = fixedSize(form, shape); size >= 0) {
+    reader.skip(static_cast<std::uint64_t>(size));
+    return true;
+  }
+  switch (form) {
+    case formUdata:
+    case formRefUdata:
+    case formStrx:
+    case formAddrx:
+    case formLoclistx:
+    case formRnglistx:
+      reader.unsignedLeb();
+      return true;
+    case formSdata:
+      reader.signedLeb();
+      return true;
+    case formString:
+      reader.text();
+      return true;
+    case formBlock1:
+      reader.skip(reader.fixed(1));
+      return true;
+    case formBlock2:
+      reader.skip(reader.fixed(2));
+      return true;
+    case formBlock4:
+      reader.skip(reader.fixed(4));
+      return true;
+    case formBlock:
+    case formExprloc:
+      reader.skip(reader.unsignedLeb());
+      return true;
+    case formIndirect:
+      return skipValue(reader, reader.unsignedLeb(), shape);
+    default:
+      return false;
+  }
+}
+
+/// A value of `form` read as a number, for the forms of code addresses and
+/// references that the scan reads; false for another form.
+bool readNumber(Reader& reader, std::uint64_t form, const UnitShape& shape, std::uint64_t& value) {
+  switch (form) {
+    case formAddr:
+      value = reader.fixed(shape.addressSize);
+      return true;
+    case formData1:
+    case formRef1:
+      value = reader.fixed(1);
+      return true;
+    case formData2:
+    case formRef2:
+      value = reader.fixed(2);
+      return true;
+    case formData4:
+    case formRef4:
+      value = reader.fixed(4);
+      return true;
+    case formData8:
+    case formRef8:
+      value = reader.fixed(8);
+      return true;
+    case formUdata:
+    case formRefUdata:
+      value = reader.unsignedLeb();
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// An attribute's name and form.
+struct Attribute {
+  std::uint64_t name;
+  std::uint64_t form;
+};
+
+/// One abbreviation: an entry's tag, whether it has children, its
+/// attributes (a part of the table's list of them).
+struct Abbreviation {
+  std::uint64_t tag = 0;
+  bool children = false;
+  std::span<const Attribute> attributes;
+  /// Whether the scan reads any of its values: code addresses, a sibling.
+  bool read = false;
+  /// The size of its values where every one has a fixed size; else -1.
+  int size = -1;
+};
+
+/// A unit's abbreviations, by their codes.
+class Abbreviations {
+ public:
+  /// Empty when unreadable.
+  Abbreviations(std::span<const std::byte> bytes, std::uint64_t offset, const UnitShape& shape) {
+    if (offset >= bytes.size()) return;
+    Reader reader(bytes.subspan(offset));
+    std::vector<std::pair<std::uint64_t, std::size_t>> starts;  // code, first attribute
+    for (;;) {
+      const std::uint64_t code = reader.unsignedLeb();
+      if (code == 0 || !reader.ok()) break;
+      if (code > (std::uint64_t{1} << 20)) return;
+      if (code >= table_.size()) table_.resize(code + 1);
+      Abbreviation& entry = table_[code];
+      entry.tag = reader.unsignedLeb();
+      entry.children = reader.byte() != 0;
+      starts.emplace_back(code, attributes_.size());
+      for (;;) {
+        const std::uint64_t name = reader.unsignedLeb();
+        const std::uint64_t form = reader.unsignedLeb();
+        if ((name == 0 && form == 0) || !reader.ok()) break;
+        if (form == formImplicitConst) reader.signedLeb();
+        attributes_.push_back({name, form});
+      }
+    }
+    if (!reader.ok()) {
+      table_.clear();
+      return;
+    }
+    // The lists are taken once the table no longer grows.
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const std::size_t end = i + 1 < starts.size() ? starts[i + 1].second : attributes_.size();
+      Abbreviation& entry = table_[starts[i].first];
+      entry.attributes = std::span(attributes_).subspan(starts[i].second, end - starts[i].second);
+      entry.size = 0;
+      for (const Attribute& attribute : entry.attributes) {
+        entry.read = entry.read || attribute.name == attributeLowPc ||
+                     attribute.name == attributeRanges || attribute.name == attributeSibling;
+        const int size = fixedSize(attribute.form, shape);
+        entry.size = size < 0 || entry.size < 0 ? -1 : entry.size + size;
+      }
+    }
+  }
+
+  [[nodiscard]] bool empty() const { return table_.empty(); }
+
+  /// The abbreviation `code`; null when there is none.
+  [[nodiscard]] const Abbreviation* find(std::uint64_t code) const {
+    return code < table_.size() && table_[code].tag != 0 ? &table_[code] : nullptr;
+  }
+
+ private:
+  std::vector<Abbreviation> table_;
+  std::vector<Attribute> attributes_;
+};
+
+bool isScope(std::uint64_t tag) {
+  return tag == tagSubprogram || tag == tagInlinedSubroutine || tag == tagLexicalBlock ||
+         tag == tagTryBlock || tag == tagCatchBlock;
+}
+
+/// What the scan reads of one entry's attributes.
+struct EntryFacts {
+  bool hasCode = false;   ///< it has code addresses
+  bool readable = false;  ///< its code is one range whose ends were read
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::uint64_t sibling = 0;  ///< its next sibling's offset in the unit; 0 when unknown
+};
+
+bool readEntry(Reader& reader, const Abbreviation& abbreviation, const UnitShape& shape,
+               EntryFacts& facts) {
+  bool lowRead = false;
+  bool highRead = false;
+  bool highIsOffset = false;
+  for (const auto& [name, form] : abbreviation.attributes) {
+    std::uint64_t value = 0;
+    const bool wanted =
+        name == attributeLowPc || name == attributeHighPc || name == attributeSibling;
+    if (wanted && readNumber(reader, form, shape, value)) {
+      if (name == attributeLowPc) {
+        lowRead = form == formAddr;
+        facts.low = value;
+      } else if (name == attributeHighPc) {
+        highRead = true;
+        highIsOffset = form != formAddr;
+        facts.high = value;
+      } else {
+        facts.sibling = value;
+      }
+    } else if (!skipValue(reader, form, shape)) {
+      return false;
+    }
+    facts.hasCode = facts.hasCode || name == attributeLowPc || name == attributeRanges;
+  }
+  if (highIsOffset) facts.high += facts.low;
+  facts.readable = lowRead && highRead;
+  return reader.ok();
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint64_t>> scopesAt(const EntrySections& sections,
+                                                   std::uint64_t unit, std::uint64_t address,
+                                                   const HoldsAddress& holds) {
+  if (unit >= sections.units.size()) return std::nullopt;
+  Reader header(sections.units.subspan(unit));
+  std::uint64_t length = header.fixed(4);
+  UnitShape shape;
+  if (length == 0xffffffff) {
+    shape.offsetSize = 8;
+    length = header.fixed(8);
+  }
+  const std::size_t start = header.position();
+  if (!header.ok() || length > sections.units.size() - unit - start) return std::nullopt;
+  shape.version = static_cast<std::uint16_t>(header.fixed(2));
+  std::uint64_t abbreviations = 0;
+  if (shape.version >= 5) {
+    const std::uint8_t type = header.byte();
+    if (type != 1 && type != 3) return std::nullopt;  // a compilation or partial unit
+    shape.addressSize = header.byte();
+    abbreviations = header.fixed(shape.offsetSize);
+  } else if (shape.version >= 2) {
+    abbreviations = header.fixed(shape.offsetSize);
+    shape.addressSize = header.byte();
+  } else {
+    return std::nullopt;
+  }
+  if (!header.ok() || (shape.addressSize != 4 && shape.addressSize != 8)) return std::nullopt;
+  const Abbreviations table(sections.abbreviations, abbreviations, shape);
+  if (table.empty()) return std::nullopt;
+
+  // One pass over the entries in their order, as a walk of the tree that
+  // enters namespaces and the one scope at each level that holds the
+  // address, and is done when that scope's children end.
+  const std::span<const std::byte> bytes = sections.units.subspan(unit, start + length);
+  Reader reader(bytes);
+  reader.skip(header.position());
+  std::vector<bool> searching;  // per open list of children: whether it is searched
+  std::vector<std::uint64_t> path;
+  std::size_t pathLevel = 0;  // the level of the last scope entered's children
+  while (reader.ok() && !reader.atEnd()) {
+    const std::uint64_t offset = unit + reader.position();
+    const std::uint64_t code = reader.unsignedLeb();
+    if (code == 0) {
+      if (searching.empty()) return std::nullopt;
+      if (searching.size() == pathLevel) return path;
+      searching.pop_back();
+      if (searching.empty()) return path;
+      continue;
+    }
+    const Abbreviation* found = table.find(code);
+    if (found == nullptr) return std::nullopt;
+    const Abbreviation& abbreviation = *found;
+    EntryFacts facts;
+    if (!abbreviation.read && abbreviation.size >= 0) {
+      reader.skip(static_cast<std::uint64_t>(abbreviation.size));
+    } else if (!readEntry(reader, abbreviation, shape, facts)) {
+      return std::nullopt;
+    }
+    if (abbreviation.tag == tagCompileUnit && searching.empty()) {
+      if (!abbreviation.children) return path;
+      searching.push_back(true);
+      continue;
+    }
+    if (searching.empty()) return std::nullopt;
+    const bool searched = searching.back();
+    if (searched && isScope(abbreviation.tag) && facts.hasCode &&
+        (facts.readable ? facts.low <= address && address < facts.high : holds(offset))) {
+      path.push_back(offset);
+      if (!abbreviation.children) return path;
+      searching.push_back(true);
+      pathLevel = searching.size();
+      continue;
+    }
+    if (!abbreviation.children) continue;
+    if (searched && abbreviation.tag == tagNamespace) {
+      searching.push_back(true);
+    } else if (facts.sibling > reader.position() && facts.sibling <= bytes.size()) {
+      reader.skip(facts.sibling - reader.position());  // past its children
+    } else {
+      searching.push_back(false);
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<UnitAddresses> readUnitIndex(std::span<const std::byte> index) {
   std::vector<UnitAddresses> entries;
   for (std::size_t set = 0; set < index.size();) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,6 +41,27 @@ struct UnitAddresses {
 /// The entries of an index of units' addresses (`.debug_aranges`), by
 /// address; as many as can be read where it is malformed.
 [[nodiscard]] std::vector<UnitAddresses> readUnitIndex(std::span<const std::byte> index);
+
+/// The sections that a scan of a unit's entries reads.
+struct EntrySections {
+  std::span<const std::byte> units;
+  std::span<const std::byte> abbreviations;
+};
+
+/// Whether the entry at an offset of the units' section holds the address
+/// that a scan looks for: asked of the debug library where the scan cannot
+/// read the entry's code addresses itself (ranges, indexed addresses).
+using HoldsAddress = std::function<bool(std::uint64_t entry)>;
+
+/// The offsets of the entries of the unit whose header is at `unit` that
+/// hold `address` (a module address), outermost first: routines, inlined
+/// routines and blocks as they nest in the code, found through namespaces.
+/// Empty when none does; none when the unit is of a kind or uses a form
+/// that the scan does not read.
+[[nodiscard]] std::optional<std::vector<std::uint64_t>> scopesAt(const EntrySections& sections,
+                                                                 std::uint64_t unit,
+                                                                 std::uint64_t address,
+                                                                 const HoldsAddress& holds);
 
 class LineTable {
  public:
