@@ -747,43 +747,6 @@ bool loaderRecord(std::uintptr_t address, Dl_info& info, Record*& record, int wh
                  which) != 0;
 }
 
-/// The files and lines of a unit: from its line table, read here where it
-/// can be, else by the debug library (which reads and sorts all its rows).
-class UnitLines {
- public:
-  /// `unit` holds the code, `described` its entries (its split part).
-  UnitLines(Dwfl_Module* module, Dwarf_Die& unit, Dwarf_Die& described)
-      : unit_(unit), described_(described), table_(lineTableOf(module, unit)) {}
-
-  /// The file and line at `pc`, a module address; empty where none.
-  [[nodiscard]] Place at(Dwarf_Addr pc) const {
-    std::optional<LineRow> row;
-    if (table_ && table_->rowAt(pc, row)) {
-      const char* file = row ? table_->file(row->file) : nullptr;
-      return file != nullptr ? Place{{}, file, row->line} : Place{};
-    }
-    Dwarf_Line* line = dwarf_getsrc_die(&unit_, pc);
-    const char* file = line != nullptr ? dwarf_linesrc(line, nullptr, nullptr) : nullptr;
-    int number = 0;
-    if (file == nullptr || dwarf_lineno(line, &number) != 0) return {};
-    return {{}, file, number};
-  }
-
-  /// The path of the file that the described entries number `index`.
-  [[nodiscard]] const char* file(std::uint64_t index) const {
-    if (table_ && described_.cu == unit_.cu) return table_->file(index);
-    Dwarf_Files* files = nullptr;
-    std::size_t count = 0;
-    if (dwarf_getsrcfiles(&described_, &files, &count) != 0 || index >= count) return nullptr;
-    return dwarf_filesrc(files, index, nullptr, nullptr);
-  }
-
- private:
-  Dwarf_Die& unit_;
-  Dwarf_Die& described_;
-  const std::optional<LineTable>& table_;
-};
-
 }  // namespace
 
 void useModules(const std::vector<LoadedModule>& /*modules*/) {}

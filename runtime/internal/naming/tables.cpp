@@ -606,7 +606,7 @@ std::vector<UnitAddresses> readUnitIndex(std::span<const std::byte> index) {
     const std::uint8_t segment = reader.byte();
     if (reader.ok() && (size == 4 || size == 8) && segment == 0) {
       // The pairs start at a multiple of their size from the set's start.
-      const std::size_t pair = 2U * size;
+      const std::size_t pair = std::size_t{2} * size;
       reader.skip((pair - reader.position() % pair) % pair);
       while (reader.ok() && reader.position() + pair <= end) {
         const std::uint64_t low = reader.fixed(size);
