@@ -61,7 +61,9 @@ def main():
     fallbacks = 0
     for name, args in CASES:
         status, expected = run(folder / name, args)
-        if not any(NAMED.match(line) for line in expected):
+        # A build without debug information shows routines alone: there
+        # is nothing to lose, and the runs must agree all the same.
+        if not any(NAMED.match(line) or line.startswith(name + " ") for line in expected):
             failures.append(f"{name} {args}: no trace with memory enough: {expected}")
             continue
         for limit_kib in LIMITS_KIB:
