@@ -126,9 +126,12 @@ inline void (*traceTaker)(Exception& e, const void* caller) noexcept = nullptr;
 /// Raises `e` for the code that `caller` returns into; each raise passes
 /// its own return address, so that a trace starts at its caller also where
 /// there are no names to leave the raise's routines out by. Out of line, as
-/// the raises are, which keeps that address their caller's.
+/// the raises are, which keeps that address their caller's; never in the
+/// frame chain either, as the runtime's own routines never show.
 template <class E>
-[[noreturn, gnu::noinline]] void raiseFor(E e, std::string_view kindName, const void* caller) {
+[[noreturn, gnu::noinline, gnu::no_instrument_function]] void raiseFor(E e,
+                                                                       std::string_view kindName,
+                                                                       const void* caller) {
   if (e.name.empty()) e.name = kindName;
   if (traceTaker != nullptr) traceTaker(e, caller);
   if (!e.up) e.up = std::current_exception();
@@ -141,14 +144,15 @@ template <class E>
 /// being handled, if any, as `up`.
 template <class E>
 requires std::derived_from<E, Exception>
-[[noreturn, gnu::noinline]] void raiseExceptionEx(E e, std::string_view kindName) {
+[[noreturn, gnu::noinline, gnu::no_instrument_function]] void raiseExceptionEx(
+    E e, std::string_view kindName) {
   detail::raiseFor(std::move(e), kindName, __builtin_return_address(0));
 }
 
 /// Creates an exception of kind `E` with `message` and raises it.
 template <class E>
 requires std::derived_from<E, Exception>
-[[noreturn, gnu::noinline]] void sysFatal(std::string message) {
+[[noreturn, gnu::noinline, gnu::no_instrument_function]] void sysFatal(std::string message) {
   detail::raiseFor(E(std::move(message)), E::kindName, __builtin_return_address(0));
 }
 

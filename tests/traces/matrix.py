@@ -54,6 +54,7 @@ DEFAULT_VARIANTS = {
     "gcc-Debug-no-pie": "no-pie",
     "clang-Debug-static-libstdc++": "static-libstdc++",
     "gcc-Release-stripped": "stripped",
+    "clang-Debug-stripped": "stripped",
 }
 
 # case: (test name, stops at, standard input closed)
@@ -83,8 +84,6 @@ KNOWN = [
     (r"gcc-(Release|RelWithDebInfo)-stripped", "raise|stack-arguments",
      "stripped: the harness's frame that the test body is inlined into shows as module and "
      "offset; without names nothing tells it from the program's own"),
-    (r"(gcc|clang)-Debug-stripped", ".*", "stripped Debug: the frame chain's routines have no "
-     "names, and the naming shows no trace where it could show modules and offsets"),
 ]
 
 

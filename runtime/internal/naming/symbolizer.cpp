@@ -233,11 +233,12 @@ class ChainLocator {
   std::vector<std::pair<Range, bool>> ranges_;
 };
 
-/// Whether `address` is in the program's `main`.
+/// Whether `address`, the chain's outermost routine, is the program's
+/// `main`; in a stripped program, where no symbol tells, it is taken to be.
 bool inMain(std::uintptr_t address) {
   naming::Symbol symbol;
-  return naming::symbolAt(address, symbol) &&
-         (symbol.name == "main" || symbol.name.starts_with("main."));
+  if (!naming::symbolAt(address, symbol)) return true;
+  return symbol.name == "main" || symbol.name.starts_with("main.");
 }
 
 /// One routine of the machine stack, named.
@@ -381,6 +382,8 @@ NamedTrace nameChain(const RawTraceView& raw) {
   for (std::size_t i = 0; i < raw.chainCount(); ++i) {
     TraceEntry entry;
     entry.procname = routineName(raw.routine(i));
+    // Unnamed (a stripped program): the outermost routine is main.
+    if (i == 0 && !raw.worker() && entry.procname.starts_with("0x")) entry.procname = mainName();
     // Where the compiler instruments every routine (Clang), the standard
     // library's and the harness's come along; they are not the program's.
     if (!naming::isHiddenRoutine(entry.procname) && !naming::isStandardLibrary(entry.procname)) {
