@@ -74,9 +74,10 @@ CASES = {
 # Faults not yet mended: (cells, cases, what is wrong), the first two as
 # patterns of names.
 DEBUG = r"(gcc|clang)-Debug.*"
-# A stripped cell compares no inlined frames: the first two do not hold there.
+# A stripped cell compares no inlined frames, and GCC with LTO places the call
+# in Option::get as gdb does: the first two do not hold there.
 KNOWN = [
-    (r"gcc-RelWithDebInfo(?!-stripped).*", "raise|stack-arguments|alloca",
+    (r"gcc-RelWithDebInfo(?!-stripped|-lto).*", "raise|stack-arguments|alloca",
      "gdb puts the call in Option::get at basic_string.tcc(238); "
      "addr2line -i, as the trace, at options.hpp(192)"),
     (r"clang-RelWithDebInfo(?!-stripped).*", "signal|stdin-closed", "gdb leaves out the routines "
