@@ -16,6 +16,15 @@
 #include "harness/value_text.hpp"
 #include "runtime/source_location.hpp"
 
+// What a check inlines into its own code in every build. Clang would also
+// describe each inlined copy in the debug information, which costs a file
+// of many checks more compile time than the checks' own code.
+#if defined(__clang__)
+#define UNITTEST_DETAIL_INLINE [[gnu::always_inline, gnu::nodebug]]
+#else
+#define UNITTEST_DETAIL_INLINE [[gnu::always_inline]]
+#endif
+
 namespace unittest::detail {
 
 /// A line and a column.
@@ -179,11 +188,16 @@ void keep(KeptOperands::Cell& cell, const T& value) noexcept {
 }
 
 template <class T>
+T keptScalar(const KeptOperands::Cell& cell) noexcept {
+  T value;
+  __builtin_memcpy(&value, cell.bytes, sizeof(T));
+  return value;
+}
+
+template <class T>
 void writeKept(ValueText& out, const KeptOperands::Cell& cell) {
   if constexpr (keptByValue<T>) {
-    T value;
-    __builtin_memcpy(&value, cell.bytes, sizeof(T));
-    writeValue(out, value);
+    writeValue(out, keptScalar<T>(cell));
   } else {
     writeValue(out, *static_cast<const T*>(cell.address));
   }
@@ -215,14 +229,14 @@ template <class T>
 T&& declared() noexcept;
 
 template <class T>
-[[gnu::always_inline]] constexpr bool truthOf(T&& value) {
+UNITTEST_DETAIL_INLINE constexpr bool truthOf(T&& value) {
   return static_cast<bool>(static_cast<T&&>(value));
 }
 
 /// `a != b` as written; a type with `==` alone gets the rewritten `!=`, and
 /// one whose `==` answers no `bool` the negation of its answer.
 template <class L, class R>
-[[gnu::always_inline]] constexpr bool notEqual(L&& left, R&& right) {
+UNITTEST_DETAIL_INLINE constexpr bool notEqual(L&& left, R&& right) {
   if constexpr (requires { static_cast<L&&>(left) != static_cast<R&&>(right); }) {
     return truthOf(static_cast<L&&>(left) != static_cast<R&&>(right));
   } else {
@@ -255,7 +269,7 @@ struct Operand {
   using Value = std::remove_reference_t<L>&;
 
   template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator==(
+  UNITTEST_DETAIL_INLINE friend constexpr Verdict operator==(
       Operand&& left, R&& right) requires Foreign<R> && requires {
     declared<Value>() == declared<R>();
   }
@@ -265,7 +279,7 @@ struct Operand {
     return held;
   }
   template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator!=(
+  UNITTEST_DETAIL_INLINE friend constexpr Verdict operator!=(
       Operand&& left, R&& right) requires Foreign<R> && requires {
     notEqual(declared<Value>(), declared<R>());
   }
@@ -275,7 +289,7 @@ struct Operand {
     return held;
   }
   template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator<(
+  UNITTEST_DETAIL_INLINE friend constexpr Verdict operator<(
       Operand&& left, R&& right) requires Foreign<R> && requires {
     declared<Value>() < declared<R>();
   }
@@ -285,7 +299,7 @@ struct Operand {
     return held;
   }
   template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator<=(
+  UNITTEST_DETAIL_INLINE friend constexpr Verdict operator<=(
       Operand&& left, R&& right) requires Foreign<R> && requires {
     declared<Value>() <= declared<R>();
   }
@@ -295,7 +309,7 @@ struct Operand {
     return held;
   }
   template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator>(
+  UNITTEST_DETAIL_INLINE friend constexpr Verdict operator>(
       Operand&& left, R&& right) requires Foreign<R> && requires {
     declared<Value>() > declared<R>();
   }
@@ -305,7 +319,7 @@ struct Operand {
     return held;
   }
   template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator>=(
+  UNITTEST_DETAIL_INLINE friend constexpr Verdict operator>=(
       Operand&& left, R&& right) requires Foreign<R> && requires {
     declared<Value>() >= declared<R>();
   }
@@ -319,22 +333,22 @@ struct Operand {
   // as written: `&&`, `||` and `?:` through the conversion, which keeps
   // their order of evaluation; `&`, `|` and `^` here.
   template <class R>
-  [[gnu::always_inline]] friend constexpr auto operator&(Operand&& left, R&& right)
+  UNITTEST_DETAIL_INLINE friend constexpr auto operator&(Operand&& left, R&& right)
       -> decltype(declared<Value>() & declared<R>()) {
     return left.value & static_cast<R&&>(right);
   }
   template <class R>
-  [[gnu::always_inline]] friend constexpr auto operator|(Operand&& left, R&& right)
+  UNITTEST_DETAIL_INLINE friend constexpr auto operator|(Operand&& left, R&& right)
       -> decltype(declared<Value>() | declared<R>()) {
     return left.value | static_cast<R&&>(right);
   }
   template <class R>
-  [[gnu::always_inline]] friend constexpr auto operator^(Operand&& left, R&& right)
+  UNITTEST_DETAIL_INLINE friend constexpr auto operator^(Operand&& left, R&& right)
       -> decltype(declared<Value>() ^ declared<R>()) {
     return left.value ^ static_cast<R&&>(right);
   }
 
-  [[gnu::always_inline]] explicit constexpr operator bool() const requires requires {
+  UNITTEST_DETAIL_INLINE explicit constexpr operator bool() const requires requires {
     truthOf(value);
   }
   { return truthOf(value); }
@@ -349,15 +363,14 @@ struct Operand {
 /// reaching it through a reference at every step.
 struct Decomposer {
   template <class L>
-  requires(!std::is_scalar_v<std::remove_cvref_t<L>>)
-      [[gnu::always_inline]] friend constexpr Operand<L&&>
+  requires(!std::is_scalar_v<std::remove_cvref_t<L>>) UNITTEST_DETAIL_INLINE
+      friend constexpr Operand<L&&>
       operator<=(Decomposer&& /*start*/, L&& value) noexcept {
     return {static_cast<L&&>(value)};
   }
   template <class L>
-  requires std::is_scalar_v<L>
-  [[gnu::always_inline]] friend constexpr Operand<L> operator<=(Decomposer&& /*start*/,
-                                                                L value) noexcept {
+  requires std::is_scalar_v<L> UNITTEST_DETAIL_INLINE friend constexpr Operand<L> operator<=(
+      Decomposer&& /*start*/, L value) noexcept {
     return {value};
   }
 };
@@ -378,8 +391,7 @@ void keptNegationText(const void* kept, int /*side*/, ValueText& out) {
   const KeptOperands::Cell& cell = static_cast<const KeptOperands*>(kept)->left;
   // The condition `!a` failed, so `a` held: its value is the negation.
   if constexpr (keptByValue<Value>) {
-    Value value;
-    __builtin_memcpy(&value, cell.bytes, sizeof(Value));
+    const Value value = keptScalar<Value>(cell);
     if constexpr (requires { !value; }) writeValue(out, truthOf(!value));
   } else {
     // The operand as the condition named it, `const` or not.
@@ -402,12 +414,12 @@ template <class L>
 // Whether the condition holds; when it does not, what it kept is in
 // `keptOperands`. Inlined into the check in every build.
 
-[[gnu::always_inline]] inline bool passes(Verdict verdict) {
+UNITTEST_DETAIL_INLINE inline bool passes(Verdict verdict) {
   return verdict;
 }
 
 template <class L>
-[[gnu::always_inline]] inline bool passes(const Operand<L>& condition) {
+UNITTEST_DETAIL_INLINE inline bool passes(const Operand<L>& condition) {
   if (!truthOf(condition.value)) [[unlikely]]
     return keepCondition<L>(condition.value);
   return true;
@@ -415,7 +427,7 @@ template <class L>
 
 /// Tested as written, and shown by its condition line alone.
 template <Foreign T>
-[[gnu::always_inline]] inline bool passes(T&& condition) {
+UNITTEST_DETAIL_INLINE inline bool passes(T&& condition) {
   if (!truthOf(static_cast<T&&>(condition))) [[unlikely]]
     return keepNothing();
   return true;
