@@ -97,24 +97,33 @@ class Run:
 
     def seconds(self):
         if self.inner:
-            out = subprocess.run(self.command, env=self.env, check=True, capture_output=True,
-                                 text=True)
-            return int(out.stderr.split()[0]) * 1e-9
+            return self.inner_seconds()[0]
         start = time.perf_counter()
         subprocess.run(self.command, env=self.env, check=self.check, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         return time.perf_counter() - start
 
+    def inner_seconds(self):
+        """Every time the program reports, "<ns> ns" a line, in seconds."""
+        out = subprocess.run(self.command, env=self.env, check=True, capture_output=True,
+                             text=True)
+        return [int(line.split()[0]) * 1e-9 for line in out.stderr.splitlines()]
 
-def walls(runs, commands):
-    """{key: median seconds} of `commands` ({key: Run}), timed in turns (each
-    once, then each again), so that a change of the machine's load falls on
-    all of them alike."""
+
+def samples(runs, commands, measure=Run.seconds):
+    """{key: [measure(run) of every round]} of `commands` ({key: Run}), run
+    in turns (each once, then each again), so that a change of the machine's
+    load falls on all of them alike."""
     times = {key: [] for key in commands}
     for _ in range(runs):
         for key, run in commands.items():
-            times[key].append(run.seconds())
-    return {key: statistics.median(values) for key, values in times.items()}
+            times[key].append(measure(run))
+    return times
+
+
+def walls(runs, commands):
+    """{key: median seconds} of `commands` ({key: Run}), timed in turns."""
+    return {key: statistics.median(values) for key, values in samples(runs, commands).items()}
 
 
 class Results:
@@ -139,6 +148,19 @@ class Results:
         table("Goals: each figure above that has one",
               ["goal", "measured", "limit", "met"],
               [[g["goal"], fmt(g["value"]), g["limit"], g["met"]] for g in self.goals])
+
+
+# The output level our test programs run at unless a benchmark says
+# otherwise. Every run's environment sets it, so that the level a row's label
+# names holds whatever the caller's environment says.
+LEVEL = "PRINT_ALL"
+# What the peers' rows say of theirs.
+PEER_LEVEL = "its default"
+
+
+def test_env(level=LEVEL, **variables):
+    """The environment of a run of a test program: no colour, at `level`."""
+    return dict(os.environ, ZUTTEST_NO_COLOR="1", ZUTTEST_OUTPUT_LVL=level, **variables)
 
 
 def ratio(a, b):
@@ -181,24 +203,45 @@ OPTION_ROWS = [
 ]
 
 
+def check_option_results(program, seed):
+    """Fails unless every row's versions compute the same result: a ratio of
+    two workloads that do different work would compare nothing."""
+    for label, *names in OPTION_ROWS:
+        chosen = [name for name in names[:3] if name]
+        results = subprocess.run([program, ",".join(chosen), "10001", str(seed)], check=True,
+                                 capture_output=True, text=True).stdout.split()
+        if len(results) != len(chosen) or len(set(results)) != 1:
+            raise RuntimeError(f"{program}: the versions of \"{label}\" ({', '.join(chosen)}) "
+                               f"differ: {', '.join(results)}")
+
+
 def bench_option(build, args, results):
     program = str(build / "option_bench")
     compiler = compiler_of(build)
+    check_option_results(program, args.seed)
     n, seed = args.values, args.seed
     names = sorted({name for row in OPTION_ROWS for name in row[1:4] if name})
     # Instructions per element are the same at any count: callgrind counts fewer.
     counted = args.callgrind_values
     ir = {name: callgrind([program, name, str(counted), str(seed)], toggle=name) / counted
           for name in names}
-    # Each process reports the fastest of a few runs of its workload; the
-    # median over the processes, timed in turns, is the figure.
-    ns = {name: seconds * 1e9 / n for name, seconds in walls(
-        args.option_runs, {name: Run([program, name, str(n), str(seed), "5"], inner=True)
-                           for name in names}).items()}
+    # The versions of a row run in one process, in turns, each the fastest of
+    # 5 runs; the rows' processes run in turns too. A wall-time ratio is the
+    # median of the processes' ratios: its two sides were timed moments apart,
+    # on the same input, never seconds apart in different processes.
+    versions = {row[0]: [name for name in row[1:4] if name] for row in OPTION_ROWS}
+    timed = samples(args.option_runs,
+                    {label: Run([program, ",".join(chosen), str(n), str(seed), "5"], inner=True)
+                     for label, chosen in versions.items()}, Run.inner_seconds)
 
     rows = []
     for label, ours, std, raw, peer, ir_limit, ns_limit in OPTION_ROWS:
         workloads = {"ours": ours, "std": std, "raw": raw}
+        processes = [dict(zip(versions[label], seconds)) for seconds in timed[label]]
+        ns = {name: statistics.median(p[name] for p in processes) * 1e9 / n
+              for name in versions[label]}
+        ns_ratio = {other: statistics.median(ratio(p[ours], p[name]) for p in processes)
+                    for other, name in workloads.items() if name}
         case = f"{label} ({compiler})"
         row = [label]
         for variant, name in workloads.items():
@@ -206,25 +249,27 @@ def bench_option(build, args, results):
             if name:
                 results.add("option", case, variant, "instructions per element", ir[name], "Ir")
                 results.add("option", case, variant, "wall time per element", ns[name], "ns")
-        for figures in (ir, ns):
-            for other in ("std", "raw"):
-                name = workloads[other]
-                row.append(fmt(ratio(figures[ours], figures[name])) if name else "")
+        for other in ("std", "raw"):
+            name = workloads[other]
+            row.append(fmt(ratio(ir[ours], ir[name])) if name else "")
+        for other in ("std", "raw"):
+            row.append(fmt(ns_ratio[other]) if workloads[other] else "")
         for other in ("std", "raw"):
             if workloads[other]:
                 results.add("option", case, "ours", "instructions per element",
                             ratio(ir[ours], ir[workloads[other]]), "x", other)
-                results.add("option", case, "ours", "wall time per element",
-                            ratio(ns[ours], ns[workloads[other]]), "x", other)
+                results.add("option", case, "ours", "wall time per element", ns_ratio[other],
+                            "x", other)
         results.goal(f"Option ({compiler}): {label}, Ir ours/{peer}",
                      ratio(ir[ours], ir[workloads[peer]]), ir_limit)
         if ns_limit:
-            results.goal(f"Option ({compiler}): {label}, wall time ours/{peer}",
-                         ratio(ns[ours], ns[workloads[peer]]), ns_limit)
+            results.goal(f"Option ({compiler}): {label}, wall time ours/{peer}", ns_ratio[peer],
+                         ns_limit)
         rows.append(row)
     table(f"1. Option at run time ({compiler}, Release; {counted} values counted, {n} timed): "
-          f"instructions per element, and the ratios of instructions and of wall times (each the fastest of 5 runs in a "
-          f"process, median of {args.option_runs} processes in turns)",
+          "instructions per element, and the ratios of instructions and of wall times (a "
+          "row's versions in turns in one process, each the fastest of 5 runs; the median of "
+          f"the ratios of {args.option_runs} processes, the rows' processes in turns)",
           ["workload", "Ir ours", "Ir std", "Ir raw", "ours/std", "ours/raw", "ns ours/std",
            "ns ours/raw"], rows)
 
@@ -251,6 +296,11 @@ CHECK_LEVELS = {"Debug": "-O0", "Release": "-O2"}
 PASSING_LIMITS = {"-O0": 30, "-O2": 6}
 
 
+def harness_label(harness, level=LEVEL):
+    """A harness's check as a row names it, with the output level it ran at."""
+    return f"{HARNESS_NAMES[harness]} at {level if harness == 'ours' else PEER_LEVEL}"
+
+
 def per_added(measure, few, many):
     """(measure(many) - measure(few)) / (many - few): the cost of one more,
     without the program's start and end."""
@@ -258,7 +308,7 @@ def per_added(measure, few, many):
 
 
 def check_env(count, failing=False):
-    env = dict(os.environ, ZUTTEST_NO_COLOR="1", BENCH_CHECKS=str(count))
+    env = test_env(BENCH_CHECKS=str(count))
     if failing:
         env["BENCH_FAILING"] = "1"
     return env
@@ -309,10 +359,11 @@ def bench_checks(builds, args, results):
                             harness)
                 results.goal(f"a passing check ({where}), Ir ours/{HARNESS_NAMES[harness]}",
                              r_ir, 1.0, below=True)
-            rows.append([where, HARNESS_NAMES[harness], fmt(per_check),
+            rows.append([where, harness_label(harness), fmt(per_check),
                          "" if harness == "ours" else fmt(r_ir), fmt(allocations), fmt(wall_ns),
                          "" if harness == "ours" else fmt(r_ns)])
-    table(f"2. A passing check (instructions from {args.callgrind_checks} checks, wall time from "
+    table(f"2. A passing check (ours at {LEVEL}, the peers at {PEER_LEVEL}; instructions from "
+          f"{args.callgrind_checks} checks, wall time from "
           f"{args.checks}, median of {args.runs} in turns; a run of {few} checks subtracted; "
           f"allocations per check from {2 * few} - {few})",
           ["build", "harness", "Ir/check", "ours/peer", "allocs/check", "ns/check", "ours/peer"],
@@ -345,10 +396,11 @@ def bench_failing_checks(builds, args, results):
                     "doctest")
         results.add("failing check", where, "ours", "wall time per check", r_ns, "x", "doctest")
         results.goal(f"a failing check ({where}), Ir ours/doctest", r_ir, 0.5)
-        rows.append([where, fmt(ir["ours"]), fmt(ir["doctest"]), fmt(r_ir), fmt(ns["ours"]),
+        rows.append([f"{where}, ours at {LEVEL}, doctest at {PEER_LEVEL}", fmt(ir["ours"]),
+                     fmt(ir["doctest"]), fmt(r_ir), fmt(ns["ours"]),
                      fmt(ns["doctest"]), fmt(r_ns)])
-    table(f"   A failing check, ours (at the default PRINT_ALL) against doctest's CHECK (at its "
-          f"default), both texts written to /dev/null (per added check from {many} - {few}; "
+    table(f"   A failing check, ours (at {LEVEL}) against doctest's CHECK (at {PEER_LEVEL}), "
+          f"both texts written to /dev/null (per added check from {many} - {few}; "
           f"wall time median of {args.runs} in turns)",
           ["build", "Ir ours", "Ir doctest", "ours/doctest", "ns ours", "ns doctest",
            "ours/doctest"], rows)
@@ -502,7 +554,7 @@ def bench_program(debug_builds, args, results):
     rows = []
     for compiler, build in debug_builds:
         program, noop = read_config(build)["program"], str(build / "noop")
-        env = dict(os.environ, ZUTTEST_NO_COLOR="1")
+        env = test_env()
         status = subprocess.run([program], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL).returncode
         ir_program = callgrind([program], env=env, check=False)
@@ -518,9 +570,9 @@ def bench_program(debug_builds, args, results):
         results.add("program", case, "noop", "wall time", t["noop"], "s")
         results.add("program", case, "options", "wall time", ratio(t["program"], t["noop"]), "x",
                     "noop")
-        results.goal(f"the self-check program's whole run ({compiler} Debug, PRINT_ALL), wall "
+        results.goal(f"the self-check program's whole run ({compiler} Debug, {LEVEL}), wall "
                      "time / no-op", ratio(t["program"], t["noop"]), 3.0)
-        rows.append([f"whole run ({compiler}, PRINT_ALL, exit status {status})", ir_program,
+        rows.append([f"whole run ({compiler}, {LEVEL}, exit status {status})", ir_program,
                      ir_noop, fmt(ratio(ir_program, ir_noop)), fmt(t["program"] * 1e3),
                      fmt(t["noop"] * 1e3), fmt(ratio(t["program"], t["noop"]))])
     table(f"5. The self-check program (Debug) against a process that does nothing (wall time "
@@ -530,7 +582,7 @@ def bench_program(debug_builds, args, results):
 
 # 6. Start-up, against a no-op.
 def bench_startup(debug, generated_debug, args, results):
-    env = dict(os.environ, ZUTTEST_NO_COLOR="1")
+    env = test_env()
     program, noop, cxx = read_config(debug)["program"], str(debug / "noop"), \
         str(debug / "noop_cxx")
     runs = {"start": Run([program, "nosuch"], env, check=False), "noop": Run([noop], env),
@@ -557,7 +609,7 @@ def bench_startup(debug, generated_debug, args, results):
                 ratio(t["start"], t["noop"]), "x", "noop")
     results.goal("start-up of a Debug test program selecting no test (GCC), wall time / no-op",
                  ratio(t["start"], t["noop"]), 2.0)
-    row("start-up, no test selected (GCC Debug)", "start", "noop")
+    row(f"start-up, no test selected (GCC Debug, {LEVEL})", "start", "noop")
     # The share of that which loading the C++ library takes: the same against
     # a program that does nothing but use it.
     results.add("traces", "start-up", "options nosuch", "wall time", ratio(t["start"], t["cxx"]),
@@ -576,7 +628,8 @@ def bench_startup(debug, generated_debug, args, results):
                     "instructions", ratio(ir["full"], ir["bare"]), "x", "stripped")
         results.goal(f"start-up with {megabytes:.1f} MB of debug information / stripped (Ir)",
                      ratio(ir["full"], ir["bare"]), 1.1)
-        row(f"the same, {generated_debug.name}: {megabytes:.1f} MB debug information / stripped",
+        row(f"the same, {generated_debug.name} at {LEVEL}: {megabytes:.1f} MB debug "
+            "information / stripped",
             "full", "bare")
         tmp.cleanup()
     table(f"6. Start-up (Ir and ms, median of {args.program_runs} in turns)",
@@ -604,7 +657,7 @@ def throw_runs(build, names):
 
 
 def throw_env(count):
-    return dict(os.environ, ZUTTEST_NO_COLOR="1", BENCH_THROWS=str(count))
+    return test_env(BENCH_THROWS=str(count))
 
 
 def bench_throws(builds, args, results):
@@ -641,10 +694,15 @@ def bench_throws(builds, args, results):
             rows.append([f"{where}: {label}", fmt(ir[key]), fmt(ir[base]), fmt(r),
                          fmt(us[key]), fmt(us[base]), fmt(ratio(us[key], us[base]))])
 
-        row("std::runtime_error caught in a test / in a program without the runtime", "caught",
+        row(f"std::runtime_error caught in a test at {LEVEL} / in a program without the "
+            "runtime", "caught",
             "plain", 1.2, "a foreign throw 20 deep caught in a test / without the runtime")
-        row("EXPECT(std::runtime_error) / doctest CHECK_THROWS_AS", "expected", "doctest", 1.1,
+        row(f"EXPECT(std::runtime_error) at {LEVEL} / doctest CHECK_THROWS_AS at {PEER_LEVEL}",
+            "expected", "doctest", 1.1,
             "EXPECT of a throw 20 deep / doctest CHECK_THROWS_AS")
+        if "plain" in ir:
+            rows.append([f"{where}: a plain throw (std::runtime_error) without the runtime",
+                         fmt(ir["plain"]), "", "", fmt(us["plain"]), "", ""])
         row("our raise (UnpackDefect) / a plain throw without the runtime", "raise", "plain")
     for compiler in sorted({c for c, _ in per_throw}):
         debug, release = per_throw.get((compiler, "Debug")), per_throw.get((compiler, "Release"))
@@ -656,8 +714,8 @@ def bench_throws(builds, args, results):
                          fmt(release[1]["raise"]), fmt(ratio(debug[1]["raise"],
                                                              release[1]["raise"]))])
     table(f"10. Throws 20 calls deep, caught at once (per added throw: Ir from {many} - {few}, "
-          f"wall time from {timed[1]} - {timed[0]}, median of {args.runs} in turns; ours at the "
-          "default PRINT_ALL, one test selected)",
+          f"wall time from {timed[1]} - {timed[0]}, median of {args.runs} in turns; ours at "
+          f"{LEVEL}, one test selected)",
           ["", "Ir", "Ir baseline", "ratio", "us", "us baseline", "ratio"], rows)
 
 
@@ -816,7 +874,8 @@ def bench_scale(debug, release, directory, harnesses, args, results):
     names = [h for h in ("ours", "doctest") if h in harnesses]
     # doctest prints no line for a test that passes; ours does so only at
     # PRINT_ALL, so it runs at PRINT_FAILURES here.
-    env = dict(os.environ, ZUTTEST_NO_COLOR="1", ZUTTEST_OUTPUT_LVL="PRINT_FAILURES")
+    level = "PRINT_FAILURES"
+    env = test_env(level)
     rows = []
     jobs = 1 if args.size == "large" else 2
     for tests in generated_sizes(args.size):
@@ -838,13 +897,15 @@ def bench_scale(debug, release, directory, harnesses, args, results):
         for harness in names:
             results.add("scale", f"{tests} tests", harness, "instructions per test",
                         ir[(harness, "all")] / tests, "Ir")
-            results.add("scale", f"{tests} tests", harness, "build time",
+            # One build, not runs in turns: what the run took, not a figure to compare.
+            results.add("scale", f"{tests} tests", harness, "build time, one build",
                         built[f"{harness}_tests_{tests}"][1], "s")
         row_ratio = ratio(ir[("ours", "all")], ir.get(("doctest", "all"), nan))
         # Kept from before: 0.26x doctest's at 10,000 tests; fewer at 1,000.
         results.goal(f"Release run of {tests} tests, Ir per test ours/doctest", row_ratio,
                      0.3 if tests >= 10000 else 1.0, below=tests < 10000)
-        rows.append([f"{tests} tests, whole run, per test", fmt(ir[("ours", "all")] / tests),
+        rows.append([f"{tests} tests, whole run, per test (ours at {level}, doctest at "
+                     f"{PEER_LEVEL})", fmt(ir[("ours", "all")] / tests),
                      fmt(ir.get(("doctest", "all"), nan) / tests), fmt(row_ratio),
                      fmt(seconds[("ours", "all")] / tests * 1e6),
                      fmt(seconds.get(("doctest", "all"), nan) / tests * 1e6)])
@@ -854,17 +915,18 @@ def bench_scale(debug, release, directory, harnesses, args, results):
         results.goal(f"{tests} filters over {tests} tests / one filter (Ir)",
                      ratio(ir_many, ir_one), 2.0)
         doctest_one = ir.get(("doctest", "one"), nan)
-        rows.append([f"{tests} tests, one filter, whole run", fmt(ir_one), fmt(doctest_one),
+        rows.append([f"{tests} tests, one filter, whole run (ours at {level})", fmt(ir_one),
+                     fmt(doctest_one),
                      fmt(ratio(ir_one, doctest_one)), fmt(seconds[("ours", "one")] * 1e3),
                      fmt(seconds.get(("doctest", "one"), nan) * 1e3)])
         pairs = tests * (len(many) - 1)
         results.add("scale", f"{tests} filters", "ours", "instructions per added pair",
                     (ir_many - ir_one) / pairs, "Ir")
-        rows.append([f"{tests} tests, {tests} filters, whole run "
+        rows.append([f"{tests} tests, {tests} filters, whole run at {level} "
                      f"({fmt((ir_many - ir_one) / pairs)} Ir per added filter and test)",
                      fmt(ir_many), "", "", fmt(seconds[("ours", "many")] * 1e3), ""])
     table(f"8. Generated programs of tests of {SCALE_CHECKS} checks (Release; ours at "
-          "PRINT_FAILURES, doctest at its default, which prints no line for a passing test; Ir, "
+          f"{level}, doctest at {PEER_LEVEL}, which prints no line for a passing test; Ir, "
           f"and wall time in us per test or ms per run, median of {args.runs} in turns)",
           ["", "Ir ours", "Ir doctest", "ours/doctest", "time ours", "time doctest"], rows)
     built = build_generated(debug, directory, ["ours_tests_1000"], jobs)
@@ -915,6 +977,8 @@ def syntax_only(args):
     for source in sources:
         subprocess.run(compile_command(source, "g++")[:-3] + [str(source), "-fsyntax-only"],
                        check=True)
+    for build in find_builds(args.out).values():
+        check_option_results(str(build / "option_bench"), args.seed)
     print(f"Benchmarks built; harnesses: {', '.join(harnesses)}")
     return 0
 

@@ -1,10 +1,14 @@
 // Option at run time: three workloads, each written with `options::Option`,
 // with `std::optional` and as hand-written code over a value and a flag.
 //
-//   option_bench <workload> <count> <seed> [<runs>]
-//       prints the workload's result, and on stderr its wall time: the
-//       fastest of <runs> runs (1 when not given), so that one interruption
-//       or the first touch of the memory it writes does not count
+//   option_bench <workload>[,<workload>...] <count> <seed> [<runs>]
+//       prints each workload's result, one a line, and on stderr its wall
+//       time, "<ns> ns" a line in the same order: the fastest of <runs> runs
+//       (1 when not given), so that one interruption or the first touch of
+//       the memory it writes does not count. Several workloads run in turns
+//       (each once, then each again, each turn starting with the next one),
+//       so that versions compared with each other share the process, its
+//       input and the machine's load of the same moments.
 //   option_bench sizes                       prints the sizes, one per line
 //
 // Each workload is an `extern "C"` function that is never inlined, so that
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -516,19 +521,49 @@ int printSizes() {
   return 0;
 }
 
-// The fastest of `runs` runs of `w`, in ns, and its result.
-std::pair<Int, long long> fastest(const Workload& w, const std::vector<Int>& xs, std::size_t n,
-                                  long runs) {
+// The workloads named in a comma-separated list, or an empty list when one
+// of the names is unknown.
+std::vector<const Workload*> findWorkloads(std::string_view list) {
+  std::vector<const Workload*> found;
+  if (list.empty()) std::fputs("no workload named\n", stderr);
+  while (!list.empty()) {
+    const std::string_view name = list.substr(0, list.find(','));
+    list.remove_prefix(std::min(list.size(), name.size() + 1));
+    const auto* w = std::find_if(std::begin(workloads), std::end(workloads),
+                                 [name](const Workload& each) { return each.name == name; });
+    if (w == std::end(workloads)) {
+      std::fprintf(stderr, "unknown workload %.*s\n", static_cast<int>(name.size()), name.data());
+      return {};
+    }
+    found.push_back(w);
+  }
+  return found;
+}
+
+// A workload's result and its fastest run, in ns.
+struct Timed {
   Int result = 0;
   long long best = -1;
-  for (long i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    result = w.run(xs.data(), n);
-    const auto stop = std::chrono::steady_clock::now();
-    const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count();
-    if (best < 0 || ns < best) best = ns;
+};
+
+// The fastest of `runs` runs of each workload: the workloads in turns, each
+// turn begun by the next one, so that none always runs first (after the
+// input is made) or after the same other one.
+std::vector<Timed> fastestInTurns(const std::vector<const Workload*>& chosen,
+                                  const std::vector<Int>& xs, std::size_t n, long runs) {
+  std::vector<Timed> timed(chosen.size());
+  for (long turn = 0; turn < runs; ++turn) {
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+      const std::size_t i = (k + static_cast<std::size_t>(turn)) % chosen.size();
+      const auto start = std::chrono::steady_clock::now();
+      timed[i].result = chosen[i]->run(xs.data(), n);
+      const auto stop = std::chrono::steady_clock::now();
+      const long long ns =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count();
+      if (timed[i].best < 0 || ns < timed[i].best) timed[i].best = ns;
+    }
   }
-  return {result, best};
+  return timed;
 }
 
 }  // namespace
@@ -536,10 +571,12 @@ std::pair<Int, long long> fastest(const Workload& w, const std::vector<Int>& xs,
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "sizes") == 0) return printSizes();
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: %s <workload> <count> <seed> [<runs>] | sizes\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <workload>[,<workload>...] <count> <seed> [<runs>] | sizes\n",
+                 argv[0]);
     return 2;
   }
-  const std::string_view wanted = argv[1];
+  const std::vector<const Workload*> chosen = findWorkloads(argv[1]);
+  if (chosen.empty()) return 2;
   const auto n = static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10));
   auto state = static_cast<std::uint64_t>(std::strtoull(argv[3], nullptr, 10));
   const long runs = argc == 5 ? std::max(1L, std::strtol(argv[4], nullptr, 10)) : 1;
@@ -551,20 +588,16 @@ int main(int argc, char** argv) {
     x = static_cast<Int>(state >> 33);
   }
   makePointersAndTexts(xs, n);
-  // Only the array that the workload fills: every version gets its memory
-  // from the same place.
-  if (wanted == "oursFill") optionsOut.resize(n);
-  if (wanted == "stdFill") stdOut.resize(n);
-  if (wanted == "rawFill") rawOut.resize(n);
-  for (const Workload& w : workloads) {
-    if (w.name == wanted) {
-      // The workload's own wall time, without making the input.
-      const auto [result, ns] = fastest(w, xs, n, runs);
-      std::printf("%lld\n", static_cast<long long>(result));
-      std::fprintf(stderr, "%lld ns\n", ns);
-      return 0;
-    }
+  // Only the arrays that the chosen workloads fill: every version gets its
+  // memory from the same place.
+  for (const Workload* w : chosen) {
+    if (w->name == "oursFill") optionsOut.resize(n);
+    if (w->name == "stdFill") stdOut.resize(n);
+    if (w->name == "rawFill") rawOut.resize(n);
   }
-  std::fprintf(stderr, "unknown workload %s\n", argv[1]);
-  return 2;
+  // The workloads' own wall times, without making the input.
+  const std::vector<Timed> timed = fastestInTurns(chosen, xs, n, runs);
+  for (const Timed& t : timed) std::printf("%lld\n", static_cast<long long>(t.result));
+  for (const Timed& t : timed) std::fprintf(stderr, "%lld ns\n", t.best);
+  return 0;
 }
