@@ -16,15 +16,6 @@
 #include "harness/value_text.hpp"
 #include "runtime/source_location.hpp"
 
-// What a check inlines into its own code in every build. Clang would also
-// describe each inlined copy in the debug information, which costs a file
-// of many checks more compile time than the checks' own code.
-#if defined(__clang__)
-#define UNITTEST_DETAIL_INLINE [[gnu::always_inline, gnu::nodebug]]
-#else
-#define UNITTEST_DETAIL_INLINE [[gnu::always_inline]]
-#endif
-
 namespace unittest::detail {
 
 /// A line and a column.
@@ -229,14 +220,14 @@ template <class T>
 T&& declared() noexcept;
 
 template <class T>
-UNITTEST_DETAIL_INLINE constexpr bool truthOf(T&& value) {
+[[gnu::always_inline]] constexpr bool truthOf(T&& value) {
   return static_cast<bool>(static_cast<T&&>(value));
 }
 
 /// `a != b` as written; a type with `==` alone gets the rewritten `!=`, and
 /// one whose `==` answers no `bool` the negation of its answer.
 template <class L, class R>
-UNITTEST_DETAIL_INLINE constexpr bool notEqual(L&& left, R&& right) {
+[[gnu::always_inline]] constexpr bool notEqual(L&& left, R&& right) {
   if constexpr (requires { static_cast<L&&>(left) != static_cast<R&&>(right); }) {
     return truthOf(static_cast<L&&>(left) != static_cast<R&&>(right));
   } else {
@@ -269,7 +260,7 @@ struct Operand {
   using Value = std::remove_reference_t<L>&;
 
   template <class R>
-  UNITTEST_DETAIL_INLINE friend constexpr Verdict operator==(
+  [[gnu::always_inline]] friend constexpr Verdict operator==(
       Operand&& left, R&& right) requires Foreign<R> && requires {
     declared<Value>() == declared<R>();
   }
@@ -279,7 +270,7 @@ struct Operand {
     return held;
   }
   template <class R>
-  UNITTEST_DETAIL_INLINE friend constexpr Verdict operator!=(
+  [[gnu::always_inline]] friend constexpr Verdict operator!=(
       Operand&& left, R&& right) requires Foreign<R> && requires {
     notEqual(declared<Value>(), declared<R>());
   }
@@ -289,7 +280,7 @@ struct Operand {
     return held;
   }
   template <class R>
-  UNITTEST_DETAIL_INLINE friend constexpr Verdict operator<(
+  [[gnu::always_inline]] friend constexpr Verdict operator<(
       Operand&& left, R&& right) requires Foreign<R> && requires {
     declared<Value>() < declared<R>();
   }
@@ -299,7 +290,7 @@ struct Operand {
     return held;
   }
   template <class R>
-  UNITTEST_DETAIL_INLINE friend constexpr Verdict operator<=(
+  [[gnu::always_inline]] friend constexpr Verdict operator<=(
       Operand&& left, R&& right) requires Foreign<R> && requires {
     declared<Value>() <= declared<R>();
   }
@@ -309,7 +300,7 @@ struct Operand {
     return held;
   }
   template <class R>
-  UNITTEST_DETAIL_INLINE friend constexpr Verdict operator>(
+  [[gnu::always_inline]] friend constexpr Verdict operator>(
       Operand&& left, R&& right) requires Foreign<R> && requires {
     declared<Value>() > declared<R>();
   }
@@ -319,7 +310,7 @@ struct Operand {
     return held;
   }
   template <class R>
-  UNITTEST_DETAIL_INLINE friend constexpr Verdict operator>=(
+  [[gnu::always_inline]] friend constexpr Verdict operator>=(
       Operand&& left, R&& right) requires Foreign<R> && requires {
     declared<Value>() >= declared<R>();
   }
@@ -333,22 +324,22 @@ struct Operand {
   // as written: `&&`, `||` and `?:` through the conversion, which keeps
   // their order of evaluation; `&`, `|` and `^` here.
   template <class R>
-  UNITTEST_DETAIL_INLINE friend constexpr auto operator&(Operand&& left, R&& right)
+  [[gnu::always_inline]] friend constexpr auto operator&(Operand&& left, R&& right)
       -> decltype(declared<Value>() & declared<R>()) {
     return left.value & static_cast<R&&>(right);
   }
   template <class R>
-  UNITTEST_DETAIL_INLINE friend constexpr auto operator|(Operand&& left, R&& right)
+  [[gnu::always_inline]] friend constexpr auto operator|(Operand&& left, R&& right)
       -> decltype(declared<Value>() | declared<R>()) {
     return left.value | static_cast<R&&>(right);
   }
   template <class R>
-  UNITTEST_DETAIL_INLINE friend constexpr auto operator^(Operand&& left, R&& right)
+  [[gnu::always_inline]] friend constexpr auto operator^(Operand&& left, R&& right)
       -> decltype(declared<Value>() ^ declared<R>()) {
     return left.value ^ static_cast<R&&>(right);
   }
 
-  UNITTEST_DETAIL_INLINE explicit constexpr operator bool() const requires requires {
+  [[gnu::always_inline]] explicit constexpr operator bool() const requires requires {
     truthOf(value);
   }
   { return truthOf(value); }
@@ -363,14 +354,15 @@ struct Operand {
 /// reaching it through a reference at every step.
 struct Decomposer {
   template <class L>
-  requires(!std::is_scalar_v<std::remove_cvref_t<L>>) UNITTEST_DETAIL_INLINE
-      friend constexpr Operand<L&&>
+  requires(!std::is_scalar_v<std::remove_cvref_t<L>>)
+      [[gnu::always_inline]] friend constexpr Operand<L&&>
       operator<=(Decomposer&& /*start*/, L&& value) noexcept {
     return {static_cast<L&&>(value)};
   }
   template <class L>
-  requires std::is_scalar_v<L> UNITTEST_DETAIL_INLINE friend constexpr Operand<L> operator<=(
-      Decomposer&& /*start*/, L value) noexcept {
+  requires std::is_scalar_v<L>
+  [[gnu::always_inline]] friend constexpr Operand<L> operator<=(Decomposer&& /*start*/,
+                                                                L value) noexcept {
     return {value};
   }
 };
@@ -414,12 +406,12 @@ template <class L>
 // Whether the condition holds; when it does not, what it kept is in
 // `keptOperands`. Inlined into the check in every build.
 
-UNITTEST_DETAIL_INLINE inline bool passes(Verdict verdict) {
+[[gnu::always_inline]] inline bool passes(Verdict verdict) {
   return verdict;
 }
 
 template <class L>
-UNITTEST_DETAIL_INLINE inline bool passes(const Operand<L>& condition) {
+[[gnu::always_inline]] inline bool passes(const Operand<L>& condition) {
   if (!truthOf(condition.value)) [[unlikely]]
     return keepCondition<L>(condition.value);
   return true;
@@ -427,7 +419,7 @@ UNITTEST_DETAIL_INLINE inline bool passes(const Operand<L>& condition) {
 
 /// Tested as written, and shown by its condition line alone.
 template <Foreign T>
-UNITTEST_DETAIL_INLINE inline bool passes(T&& condition) {
+[[gnu::always_inline]] inline bool passes(T&& condition) {
   if (!truthOf(static_cast<T&&>(condition))) [[unlikely]]
     return keepNothing();
   return true;
