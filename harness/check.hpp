@@ -74,16 +74,16 @@
     UNITTEST_DETAIL_RUN_CHECK(endsTest, text, __VA_ARGS__);                                      \
   } while (false)
 
-// The failure's call, and its constants, only where the condition fails.
+// The failure's call, and its constants, only where the condition fails; a
+// conditional, which no operand type can overload and which costs a
+// compiler's warnings less than `||`.
 #define UNITTEST_DETAIL_RUN_CHECK(endsTest, text, ...)                                            \
     _Pragma("GCC diagnostic push")                                                               \
     _Pragma("GCC diagnostic ignored \"-Wparentheses\"")                                          \
-    static_cast<void>(                                                                           \
-        ::unittest::detail::passes(::unittest::detail::Decomposer{} <= __VA_ARGS__) ||           \
-        (::unittest::detail::failKeptCheck(                                                      \
+    ::unittest::detail::passes(::unittest::detail::Decomposer{} <= __VA_ARGS__) ? void() :     \
+        ::unittest::detail::failKeptCheck(                                                      \
              ::unittest::detail::checkRecord(text, ::runtime::SourceLocation::current()), text,  \
-             ::unittest::detail::fileOf(::runtime::SourceLocation::current()), endsTest),        \
-         false));                                                                                \
+             ::unittest::detail::fileOf(::runtime::SourceLocation::current()), endsTest);    \
     _Pragma("GCC diagnostic pop")
 // clang-format on
 
