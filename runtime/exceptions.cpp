@@ -54,35 +54,50 @@ std::string getCurrentExceptionMsg() {
   return current ? exceptionRecord(current).msg : std::string();
 }
 
-void reraiseException() {
+// The raises below pass their own return address, so that a trace starts
+// at their caller (raiseFor); out of line also where the program is built
+// with the library in one optimisation.
+namespace {
+template <class E>
+[[noreturn, gnu::always_inline]] inline void raiseFrom(const void* caller, std::string message) {
+  detail::raiseFor(E(std::move(message)), E::kindName, caller);
+}
+}  // namespace
+
+[[gnu::noinline]] void reraiseException() {
   if (const std::exception_ptr current = std::current_exception()) {
     std::rethrow_exception(current);
   }
-  sysFatal<ReraiseDefect>("no exception to reraise");
+  raiseFrom<ReraiseDefect>(__builtin_return_address(0), "no exception to reraise");
 }
 
-void raiseIndexError2(std::int64_t index, std::int64_t last) {
-  if (last < 0) sysFatal<IndexDefect>("index out of bounds, the container is empty");
-  sysFatal<IndexDefect>("index " + std::to_string(index) + " not in 0 .. " + std::to_string(last));
+[[gnu::noinline]] void raiseIndexError2(std::int64_t index, std::int64_t last) {
+  if (last < 0) {
+    raiseFrom<IndexDefect>(__builtin_return_address(0),
+                           "index out of bounds, the container is empty");
+  }
+  raiseFrom<IndexDefect>(__builtin_return_address(0),
+                         "index " + std::to_string(index) + " not in 0 .. " + std::to_string(last));
 }
 
-void raiseIndexError() {
-  sysFatal<IndexDefect>("index out of bounds");
+[[gnu::noinline]] void raiseIndexError() {
+  raiseFrom<IndexDefect>(__builtin_return_address(0), "index out of bounds");
 }
 
-void raiseRangeErrorI(std::int64_t value, std::int64_t low, std::int64_t high) {
-  sysFatal<RangeDefect>("value out of range: " + std::to_string(value) + " notin " +
-                        std::to_string(low) + " .. " + std::to_string(high));
+[[gnu::noinline]] void raiseRangeErrorI(std::int64_t value, std::int64_t low, std::int64_t high) {
+  raiseFrom<RangeDefect>(__builtin_return_address(0),
+                         "value out of range: " + std::to_string(value) + " notin " +
+                             std::to_string(low) + " .. " + std::to_string(high));
 }
 
-void raiseOverflow() {
-  sysFatal<OverflowDefect>("over- or underflow");
+[[gnu::noinline]] void raiseOverflow() {
+  raiseFrom<OverflowDefect>(__builtin_return_address(0), "over- or underflow");
 }
-void raiseDivByZero() {
-  sysFatal<DivByZeroDefect>("division by zero");
+[[gnu::noinline]] void raiseDivByZero() {
+  raiseFrom<DivByZeroDefect>(__builtin_return_address(0), "division by zero");
 }
-void raiseObjectConversionError() {
-  sysFatal<ObjectConversionDefect>("invalid object conversion");
+[[gnu::noinline]] void raiseObjectConversionError() {
+  raiseFrom<ObjectConversionDefect>(__builtin_return_address(0), "invalid object conversion");
 }
 
 }  // namespace runtime

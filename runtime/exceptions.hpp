@@ -116,13 +116,26 @@ struct IOError : ExceptionKind<RecoverableError, "IOError"> {
 };
 
 namespace detail {
-/// Takes the current call trace into `e.trace` when it is still empty. Null
-/// until the runtime library is linked and fills it in: raising works
-/// without the library (header-only users of the kinds), just without traces.
-inline void (*traceTaker)(Exception& e) noexcept = nullptr;
+/// Takes the current call trace into `e.trace` when it is still empty, from
+/// the frame that `caller`, a return address, leads into outward: the
+/// frames inward of it are the raise's own. Null until the runtime library
+/// is linked and fills it in: raising works without the library (header-only
+/// users of the kinds), just without traces.
+inline void (*traceTaker)(Exception& e, const void* caller) noexcept = nullptr;
 
-inline void takeTrace(Exception& e) noexcept {
-  if (traceTaker != nullptr) traceTaker(e);
+/// Raises `e` for the code that `caller` returns into; each raise passes
+/// its own return address, so that a trace starts at its caller also where
+/// there are no names to leave the raise's routines out by. Out of line, as
+/// the raises are, which keeps that address their caller's; never in the
+/// frame chain either, as the runtime's own routines never show.
+template <class E>
+[[noreturn, gnu::noinline, gnu::no_instrument_function]] void raiseFor(E e,
+                                                                       std::string_view kindName,
+                                                                       const void* caller) {
+  if (e.name.empty()) e.name = kindName;
+  if (traceTaker != nullptr) traceTaker(e, caller);
+  if (!e.up) e.up = std::current_exception();
+  throw e;
 }
 }  // namespace detail
 
@@ -131,18 +144,16 @@ inline void takeTrace(Exception& e) noexcept {
 /// being handled, if any, as `up`.
 template <class E>
 requires std::derived_from<E, Exception>
-[[noreturn]] void raiseExceptionEx(E e, std::string_view kindName) {
-  if (e.name.empty()) e.name = kindName;
-  detail::takeTrace(e);
-  if (!e.up) e.up = std::current_exception();
-  throw e;
+[[noreturn, gnu::noinline, gnu::no_instrument_function]] void raiseExceptionEx(
+    E e, std::string_view kindName) {
+  detail::raiseFor(std::move(e), kindName, __builtin_return_address(0));
 }
 
 /// Creates an exception of kind `E` with `message` and raises it.
 template <class E>
 requires std::derived_from<E, Exception>
-[[noreturn]] void sysFatal(std::string message) {
-  raiseExceptionEx(E(std::move(message)), E::kindName);
+[[noreturn, gnu::noinline, gnu::no_instrument_function]] void sysFatal(std::string message) {
+  detail::raiseFor(E(std::move(message)), E::kindName, __builtin_return_address(0));
 }
 
 /// The record of a caught exception of any type: our kinds as they are; a
@@ -169,8 +180,9 @@ requires std::derived_from<E, Exception>
 [[noreturn]] void raiseDivByZero();
 [[noreturn]] void raiseObjectConversionError();
 
-/// Raises `NilAccessDefect` when `target` is null.
-inline void chckNilDisp(const void* target) {
+/// Raises `NilAccessDefect` when `target` is null. Always inline: the raise
+/// is its caller's.
+[[gnu::always_inline]] inline void chckNilDisp(const void* target) {
   if (target == nullptr) sysFatal<NilAccessDefect>("cannot dispatch; dispatcher is nil");
 }
 

@@ -25,10 +25,10 @@ std::vector<TraceEntry> entriesOf(const Exception& e) {
   return e.trace.empty() ? detail::traceEntries(e.rawTrace) : e.trace;
 }
 
-void takeActiveTrace(Exception& e) noexcept {
+void takeActiveTrace(Exception& e, const void* caller) noexcept {
   if (!e.trace.empty() || !e.rawTrace.empty()) return;
   try {
-    detail::captureRawTrace(e.rawTrace);
+    detail::captureRawTrace(e.rawTrace, caller);
   } catch (...) {  // no memory for it: the exception goes without
     e.rawTrace.clear();
   }
@@ -50,16 +50,25 @@ std::string getStackTrace(const Exception& e) {
   return text;
 }
 
-void rawWriteStackTrace(std::string& text) {
+namespace {
+/// The current trace from the frame that `caller` returns into outward.
+void appendTraceFrom(std::string& text, const void* caller) {
   std::vector<std::uintptr_t> raw;
-  detail::captureRawTrace(raw);
+  detail::captureRawTrace(raw, caller);
   const detail::NamedTrace named = detail::nameTrace(detail::RawTraceView(raw));
   appendCurrentTrace(text, named.count(), [&](std::size_t i) { return named.lineAt(i); });
 }
+}  // namespace
 
-void writeStackTrace() {
+// Out of line: the trace starts at their caller, where names do not leave
+// their frames out (a stripped program).
+[[gnu::noinline]] void rawWriteStackTrace(std::string& text) {
+  appendTraceFrom(text, __builtin_return_address(0));
+}
+
+[[gnu::noinline]] void writeStackTrace() {
   std::string text;
-  rawWriteStackTrace(text);
+  appendTraceFrom(text, __builtin_return_address(0));
   writeError(text);
 }
 

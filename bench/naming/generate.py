@@ -56,22 +56,29 @@ long use(int seed) {{
 """
 
 
+def write(path, text):
+    # Unchanged files keep their times, so that a rerun rebuilds nothing.
+    if not path.exists() or path.read_text() != text:
+        path.write_text(text)
+
+
 def main():
     out = pathlib.Path(sys.argv[1])
     units = int(sys.argv[2])
     out.mkdir(parents=True, exist_ok=True)
     declarations = "".join(f"long step{n}(int depth);\n" for n in range(units + 1))
     declarations += "long raiseAtLast(int depth);\n"
-    (out / "chain.hpp").write_text("#pragma once\n\n" + declarations)
+    write(out / "chain.hpp", "#pragma once\n\n" + declarations)
     for n in range(units):
-        (out / f"unit{n}.cpp").write_text(UNIT.format(n=n, next=n + 1))
+        write(out / f"unit{n}.cpp", UNIT.format(n=n, next=n + 1))
     # The raise: Option::get on nothing.
-    (out / f"unit{units}.cpp").write_text(
+    write(
+        out / f"unit{units}.cpp",
         '#include "chain.hpp"\n#include "optional/options.hpp"\n\n'
         "[[gnu::noinline]] long raiseAtLast(int depth) {\n"
         "  return depth + options::none<long>().get();\n}\n\n"
         f"[[gnu::noinline]] long step{units}(int depth) {{ return raiseAtLast(depth); }}\n")
-    (out / "sources.txt").write_text(";".join(f"unit{n}.cpp" for n in range(units + 1)))
+    write(out / "sources.txt", ";".join(f"unit{n}.cpp" for n in range(units + 1)))
 
 
 if __name__ == "__main__":

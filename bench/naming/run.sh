@@ -23,6 +23,14 @@ instructions() {
 one=$(instructions 1)
 two=$(instructions 2)
 read -r first_rss first_heap _ later_rss later_heap _ < <("$out/naming" 2 | tr "\n" " ") || true
+later=$((two - one))
 echo "DWARF: $dwarf MB"
 echo "first trace: $one instructions, resident +${first_rss} KiB, heap +${first_heap} KiB"
-echo "later trace: $((two - one)) instructions, resident +${later_rss} KiB, heap +${later_heap} KiB"
+echo "later trace: $later instructions, resident +${later_rss} KiB, heap +${later_heap} KiB"
+# The goals: the first trace at most 50 M instructions and 10 MB more
+# memory (resident: the heap and the pages of the program's file that the
+# reading keeps mapped), a later one at most a tenth of the first.
+goal() { if [ "$2" -le "$3" ]; then echo "goal met: $1"; else echo "goal MISSED: $1"; fi; }
+goal "first trace at most 50 M instructions" "$one" 50000000
+goal "first trace at most 10 MB of extra memory" "$first_rss" 10240
+goal "a later trace at most a tenth of the first" "$((later * 10))" "$one"

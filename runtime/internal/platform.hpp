@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -37,6 +38,14 @@ struct FrameRecord {
   return returnAddress - 1;
 }
 
+/// The address inside the call that returns to `returnAddress`, as
+/// `__builtin_return_address` gives it.
+[[nodiscard]] inline std::uintptr_t callInto(const void* returnAddress) noexcept {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): only read
+  void* const address = __builtin_extract_return_addr(const_cast<void*>(returnAddress));
+  return callOf(reinterpret_cast<std::uintptr_t>(address));
+}
+
 /// The DWARF number of the frame pointer register, as the unwinder names it.
 #if defined(__x86_64__)
 inline constexpr int framePointerRegister = 6;
@@ -52,6 +61,50 @@ struct UnwindBases {
   void* data;
   void* routine;
 };
+
+/// The first address of the C library's start of the program, which calls
+/// main.
+[[nodiscard]] std::uintptr_t programStartRoutine() noexcept;
+
+/// Whether `routine` is one of the program's initialisers, which that start
+/// calls before main.
+[[nodiscard]] bool isInitialiser(std::uintptr_t routine) noexcept;
+
+/// Whether it calls main through a routine of its own (glibc from 2.34 on),
+/// whose frame stands between the two.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+inline constexpr bool mainCalledThroughOwnRoutine = true;
+#else
+inline constexpr bool mainCalledThroughOwnRoutine = false;
+#endif
+
+/// The C library's `pthread_create`.
+using ThreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+}  // namespace runtime::detail::platform
+
+#if defined(__GLIBC__)
+// glibc's own name of pthread_create, which its static library defines
+// beside the public one: a fully static program finds it there, where
+// there is no next module to look it up in.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the C library's name
+extern "C" [[gnu::weak]] int __pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*),
+                                              void*);
+#endif
+
+namespace runtime::detail::platform {
+
+/// The `pthread_create` that a definition of its own in the program wraps:
+/// the next module's, or in a fully static program the C library's own; null
+/// where neither is known.
+[[nodiscard]] inline ThreadCreate nextThreadCreate() noexcept {
+  if (void* next = dlsym(RTLD_NEXT, "pthread_create")) return reinterpret_cast<ThreadCreate>(next);
+#if defined(__GLIBC__)
+  return &__pthread_create;
+#else
+  return nullptr;
+#endif
+}
 
 /// Whether the unwinder can start a walk now: it finds the unwind
 /// information of `code`, a routine of the runtime's. A static program

@@ -16,6 +16,7 @@ import pathlib
 import re
 import subprocess
 import sys
+import tempfile
 
 import golden  # the marker look-up, from tests/support
 import target
@@ -122,9 +123,8 @@ def thread_cases(frames):
     segv = SIGNALS[1][1]
     yield "null-write", [("null-call", "work"), ("null-write", "writeNull")], True, segv
     yield "two-faults", [("together-call", "faultTogether"), ("null-write", "writeNull")], True, segv
-    # Without the frame chain a worker has no alternate signal stack.
-    if frames:
-        yield "overflow", [("overflow-call", "work"), (None, "overflowStack")], True, segv
+    # Every worker has an alternate signal stack, with the frame chain or without.
+    yield "overflow", [("overflow-call", "work"), (None, "overflowStack")], True, segv
 
 
 def thread_failure(stderr, shown, header, message, frames):
@@ -156,6 +156,30 @@ def thread_failures(build_dir, frames, pool):
                 failed += 1
                 print(f"threads {case}: {problem or 'status or output'}; status {status}\n{stderr}")
                 break
+    return failed
+
+
+def stripped_thread_failures(build_dir, pool):
+    """A worker's trace in a stripped copy of the program: its frames, as
+    many as the program's own, each as module and offset; none of the
+    runtime's, which start the thread."""
+    failed = 0
+    # An overflow's depth depends on where the stack starts: no count to compare.
+    cases = [case for case, _, _, _ in thread_cases(False) if case not in ("two-faults", "overflow")]
+    with tempfile.TemporaryDirectory() as folder:
+        stripped = pathlib.Path(folder) / "threads"
+        subprocess.run(["strip", "--strip-all", "-o", str(stripped),
+                        str(build_dir / "fixtures" / "runtime" / "threads")], check=True)
+        runs = pool.map(lambda args: (run(build_dir, args), run(build_dir, args, stripped)),
+                        [["threads", case] for case in cases])
+        def frames(stderr):
+            return [text for text in stderr.splitlines() if text.startswith("threads ")]
+        for case, ((_, named, _), (stdout, stderr, status)) in zip(cases, runs):
+            shown = frames(stderr)
+            if (status != 1 or stdout or not shown or len(shown) != len(frames(named))
+                    or not all(re.fullmatch(r"threads +0x[0-9a-f]+", text) for text in shown)):
+                failed += 1
+                print(f"stripped threads {case}: status {status}\n{stderr}\nnamed:\n{named}")
     return failed
 
 
@@ -205,6 +229,8 @@ def main():
                 print(f"{' '.join(args)}: {problem or 'status or output'}; status {status}\n"
                       f"{stderr}")
         failed += thread_failures(build_dir, frames, pool)
+        if not frames and not target.emulated(build_dir):
+            failed += stripped_thread_failures(build_dir, pool)
     return 1 if failed else 0
 
 
@@ -221,11 +247,12 @@ def parallel_runs(build_dir):
 UNNAMED_LINE = re.compile(r"^/\S+ 0x[0-9a-f]+$", re.M)
 
 
-def run(build_dir, args):
-    """Runs a case: the program, its argument and, perhaps, its environment.
-    Under an emulator, where naming a deep trace takes most of the time the
-    handler gives it, a report left unnamed is run once more, and said so."""
-    program = build_dir / "fixtures" / "runtime" / args[0]
+def run(build_dir, args, program=None):
+    """Runs a case: the program, its argument and, perhaps, its environment;
+    the fixture of that name unless another `program` is given. Under an
+    emulator, where naming a deep trace takes most of the time the handler
+    gives it, a report left unnamed is run once more, and said so."""
+    program = program or build_dir / "fixtures" / "runtime" / args[0]
     env = {"PATH": "/usr/bin:/bin", **(args[2] if len(args) > 2 else {})}
     for attempt in (1, 2):
         done = subprocess.run(target.command(build_dir, program, args[1]), capture_output=True,

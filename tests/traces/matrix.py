@@ -54,6 +54,7 @@ DEFAULT_VARIANTS = {
     "gcc-Debug-no-pie": "no-pie",
     "clang-Debug-static-libstdc++": "static-libstdc++",
     "gcc-Release-stripped": "stripped",
+    "clang-Debug-stripped": "stripped",
 }
 
 # case: (test name, stops at, standard input closed)
@@ -73,14 +74,16 @@ CASES = {
 # Faults not yet mended: (cells, cases, what is wrong), the first two as
 # patterns of names.
 DEBUG = r"(gcc|clang)-Debug.*"
+# A stripped cell compares no inlined frames: the first two do not hold there.
 KNOWN = [
-    (r"gcc-RelWithDebInfo.*", "raise|stack-arguments|alloca",
+    (r"gcc-RelWithDebInfo(?!-stripped).*", "raise|stack-arguments|alloca",
      "gdb puts the call in Option::get at basic_string.tcc(238); "
      "addr2line -i, as the trace, at options.hpp(192)"),
-    (r"clang-RelWithDebInfo.*", "signal|stdin-closed", "gdb leaves out the routines inlined at "
-     "the faulting instruction; addr2line -i shows them, as the trace does"),
-    (r".*-stripped", "raise|stack-arguments|alloca",
-     "stripped: the runtime's own frames of a raise show as module and offset"),
+    (r"clang-RelWithDebInfo(?!-stripped).*", "signal|stdin-closed", "gdb leaves out the routines "
+     "inlined at the faulting instruction; addr2line -i shows them, as the trace does"),
+    (r"gcc-(Release|RelWithDebInfo)-stripped", "raise|stack-arguments",
+     "stripped: the harness's frame that the test body is inlined into shows as module and "
+     "offset; without names nothing tells it from the program's own"),
 ]
 
 

@@ -32,11 +32,31 @@ struct Walk {
   /// The routines whose frames, and those inward of them, are left out.
   std::span<const std::uintptr_t> cut;
   enum class Cut : unsigned char { looking, inside, past } cutState = Cut::looking;
+  /// The call in the frame that a raise's trace starts at, 0 for none: the
+  /// frames inward of it are the raise's own.
+  std::uintptr_t startCall = 0;
   std::size_t total = 0;
+  /// The frame seen last, and its routine's first address, kept once the
+  /// next one is seen: the C library's start of the program may show that
+  /// it is its own.
+  std::uintptr_t pending = 0;
+  std::uintptr_t pendingRoutine = 0;
 
+  void keep(std::uintptr_t address, std::uintptr_t routine) {
+    flush();
+    pending = address;
+    pendingRoutine = routine;
+  }
+  void flush() {
+    if (pending == 0) return;
+    sink.keep(pending);
+    ++total;
+    pending = 0;
+  }
   void restart() {
     sink.restart();
     total = 0;
+    pending = 0;
   }
   /// Whether the frame is one of the throw's own, with every frame kept so
   /// far: those are dropped.
@@ -65,17 +85,37 @@ _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
     walk.restart();
   }
   if (walk.cutAt(context)) return _URC_NO_REASON;
+  // A worker's frames end at the runtime's start of the thread; what
+  // started it is the C library's.
+  const std::uintptr_t start = _Unwind_GetRegionStart(context);
+  if (start == threadEntryRoutine()) return _URC_END_OF_STACK;
+  // The program's frames end at main, also where no name tells the C
+  // library's start of the program (a stripped static program).
+  if (start == platform::programStartRoutine()) {
+    // The frame it called is its own routine that calls main, unless it is
+    // one of the program's initialisers.
+    if (platform::mainCalledThroughOwnRoutine && !platform::isInitialiser(walk.pendingRoutine)) {
+      walk.pending = 0;
+    }
+    return _URC_END_OF_STACK;
+  }
   // Any other frame returns to `ip`: its call is the byte before.
-  walk.sink.keep(exact != 0 ? ip : ip - 1);
-  ++walk.total;
+  const std::uintptr_t address = exact != 0 ? ip : ip - 1;
+  if (address == walk.startCall) {
+    walk.restart();
+    walk.startCall = 0;
+  }
+  walk.keep(address, start);
   return _URC_NO_REASON;
 }
 
-std::size_t walkStack(StackSink& sink, bool fromSignal,
-                      std::span<const std::uintptr_t> cut = {}) noexcept {
+std::size_t walkStack(StackSink& sink, bool fromSignal, std::span<const std::uintptr_t> cut = {},
+                      std::uintptr_t startCall = 0) noexcept {
   if (!platform::unwinderFinds(reinterpret_cast<const void*>(&seeFrame))) return 0;
   Walk walk{sink, fromSignal, cut};
+  walk.startCall = startCall;
   _Unwind_Backtrace(seeFrame, &walk);
+  walk.flush();
   return walk.total;
 }
 
@@ -169,6 +209,36 @@ std::size_t copyChain(std::uintptr_t* out, std::uintptr_t innermost) noexcept {
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the unwinder's name
 extern "C" [[gnu::weak]] const void* _Unwind_Find_FDE(void* pc, platform::UnwindBases* bases);
 
+// The C library's start of the program, as glibc names it.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the C library's name
+extern "C" int __libc_start_main(...);
+
+std::uintptr_t platform::programStartRoutine() noexcept {
+  return reinterpret_cast<std::uintptr_t>(&__libc_start_main);
+}
+
+// The program's initialisers, where the linker marks them.
+using Initialiser = void (*)();
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the linker's name
+extern "C" [[gnu::weak]] const Initialiser __preinit_array_start[];
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the linker's name
+extern "C" [[gnu::weak]] const Initialiser __preinit_array_end[];
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the linker's name
+extern "C" [[gnu::weak]] const Initialiser __init_array_start[];
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the linker's name
+extern "C" [[gnu::weak]] const Initialiser __init_array_end[];
+
+bool platform::isInitialiser(std::uintptr_t routine) noexcept {
+  const auto among = [&](const Initialiser* begin, const Initialiser* end) {
+    if (begin == nullptr || end == nullptr) return false;
+    return std::any_of(begin, end, [&](Initialiser each) {
+      return reinterpret_cast<std::uintptr_t>(each) == routine;
+    });
+  };
+  return among(__preinit_array_start, __preinit_array_end) ||
+         among(__init_array_start, __init_array_end);
+}
+
 bool platform::unwinderFinds(const void* code) noexcept {
   if (_Unwind_Find_FDE == nullptr) return true;
   UnwindBases bases{};
@@ -195,26 +265,27 @@ std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
 namespace {
 // Keeps a frame record of its own, where the walk of the records starts.
 __attribute__((noinline)) void captureInto(std::vector<std::uintptr_t>& out,
-                                           std::span<const std::uintptr_t> cut) {
+                                           std::span<const std::uintptr_t> cut,
+                                           std::uintptr_t startCall) {
   out.assign(rawHeaderWords + 2 * frameCount(), 0);
   copyChain(out.data(), reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
   // The stack too, always: it places a frame whose call the records do not
   // show, and it holds the frames that the chain does not record (code
   // built without the hooks), which the naming merges in.
   VectorSink sink(out);
-  const std::size_t total = walkStack(sink, false, cut);
+  const std::size_t total = walkStack(sink, false, cut, startCall);
   out[1] = out[3] = total;
   out[2] = 0;
 }
 }  // namespace
 
-void captureRawTrace(std::vector<std::uintptr_t>& out) {
-  captureInto(out, {});
+void captureRawTrace(std::vector<std::uintptr_t>& out, const void* caller) {
+  captureInto(out, {}, caller != nullptr ? platform::callInto(caller) : 0);
 }
 
 void captureThrowTrace(std::vector<std::uintptr_t>& out,
                        std::span<const std::uintptr_t> throwRoutines) {
-  captureInto(out, throwRoutines);
+  captureInto(out, throwRoutines, 0);
 }
 
 void warmUpUnwinder() noexcept {

@@ -84,8 +84,10 @@ class RawTraceView {
 std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept;
 
 /// Captures the current trace into `out`: the frame chain with the
-/// positions of its frames where it has any, and the whole stack.
-void captureRawTrace(std::vector<std::uintptr_t>& out);
+/// positions of its frames where it has any, and the whole stack; with a
+/// `caller` (a return address), the stack from the frame it returns into
+/// outward, where the walk meets that frame.
+void captureRawTrace(std::vector<std::uintptr_t>& out, const void* caller = nullptr);
 
 /// Captures the trace of a throw in progress into `out`, as the above does,
 /// but without the frames of the throw itself: those inward of the

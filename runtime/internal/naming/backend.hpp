@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ void useModules(const std::vector<LoadedModule>& modules);
 [[nodiscard]] bool symbolAt(std::uintptr_t address, Symbol& symbol);
 
 /// The routines at `address`, innermost first: the inlined ones, then the
-/// one whose code it is. Empty without debug information.
-[[nodiscard]] std::vector<Place> placesAt(std::uintptr_t address);
+/// one whose code it is. Empty without debug information; none where the
+/// module has some but it could not be read (for want of memory).
+[[nodiscard]] std::optional<std::vector<Place>> placesAt(std::uintptr_t address);
 
 }  // namespace runtime::detail::naming

@@ -116,16 +116,19 @@ std::string symbolName(std::uintptr_t address) {
 }
 
 /// The routines at `address`, innermost first, as a trace names them; each
-/// address's kept, as later traces meet the same ones.
-const std::vector<Place>& placesAt(std::uintptr_t address) {
+/// address's kept, as later traces meet the same ones. Null where the
+/// module's debug information could not be read: not kept, as a later
+/// trace may find the memory to read it.
+const std::vector<Place>* placesAt(std::uintptr_t address) {
   static std::map<std::uintptr_t, std::vector<Place>> named;
-  const auto [at, added] = named.try_emplace(address);
-  if (added) {
-    for (naming::Place& place : naming::placesAt(address)) {
-      at->second.push_back({readableName(place.routine), traceFileName(place.file), place.line});
-    }
+  if (const auto known = named.find(address); known != named.end()) return &known->second;
+  const std::optional<std::vector<naming::Place>> found = naming::placesAt(address);
+  if (!found) return nullptr;
+  std::vector<Place> places;
+  for (const naming::Place& place : *found) {
+    places.push_back({readableName(place.routine), traceFileName(place.file), place.line});
   }
-  return at->second;
+  return &named.emplace(address, std::move(places)).first->second;
 }
 
 /// The name of the routine that starts at, or holds, `address`, in the
@@ -141,12 +144,22 @@ std::string routineName(std::uintptr_t address) {
   return routineName(address, moduleSymbol(address));
 }
 
+/// A frame whose module's debug information could not be read: its module
+/// and its offset there, which addr2line names, rather than a routine
+/// without the file and line that it has.
+void showOffset(std::uintptr_t address, TraceEntry& entry) {
+  const ModuleSymbol inModule = moduleSymbol(address);
+  entry = {hexAddress(address - inModule.bias), 0, inModule.module};
+}
+
 /// The file and line of `address`, in the innermost routine there.
 void readLocation(std::uintptr_t address, TraceEntry& entry) {
-  const std::vector<Place>& places = placesAt(address);
-  if (!places.empty() && !places.front().filename.empty()) {
-    entry.filename = places.front().filename;
-    entry.line = places.front().line;
+  const std::vector<Place>* places = placesAt(address);
+  if (places == nullptr) {
+    showOffset(address, entry);
+  } else if (!places->empty() && !places->front().filename.empty()) {
+    entry.filename = places->front().filename;
+    entry.line = places->front().line;
   } else {
     entry.filename = moduleSymbol(address).module;
   }
@@ -220,11 +233,12 @@ class ChainLocator {
   std::vector<std::pair<Range, bool>> ranges_;
 };
 
-/// Whether `address` is in the program's `main`.
+/// Whether `address`, the chain's outermost routine, is the program's
+/// `main`; in a stripped program, where no symbol tells, it is taken to be.
 bool inMain(std::uintptr_t address) {
   naming::Symbol symbol;
-  return naming::symbolAt(address, symbol) &&
-         (symbol.name == "main" || symbol.name.starts_with("main."));
+  if (!naming::symbolAt(address, symbol)) return true;
+  return symbol.name == "main" || symbol.name.starts_with("main.");
 }
 
 /// One routine of the machine stack, named.
@@ -232,15 +246,18 @@ struct StackEntry {
   TraceEntry entry;
   bool described;       ///< by debug information, which shows inlined routines too
   bool system = false;  ///< in a system library
+  bool unread = false;  ///< its module's debug information could not be read
 };
 
 /// The routines at one stack address, innermost first.
 std::vector<StackEntry> entriesAt(std::uintptr_t address) {
   std::vector<StackEntry> entries;
-  for (const Place& place : placesAt(address)) {
+  const std::vector<Place>* places = placesAt(address);
+  for (std::size_t i = 0; places != nullptr && i < places->size(); ++i) {
+    const Place& place = (*places)[i];
     entries.push_back({{place.procname, place.line, place.filename}, !place.filename.empty()});
   }
-  if (entries.empty()) entries.push_back({{{}, 0, {}}, false});
+  if (entries.empty()) entries.push_back({{{}, 0, {}}, false, false, places == nullptr});
   // The routine whose code it is: its symbol names it fully, where debug
   // information may give its bare name.
   const ModuleSymbol inModule = moduleSymbol(address);
@@ -347,7 +364,9 @@ void UnrecordedFrames::add(std::uintptr_t address, std::vector<TraceEntry>& entr
   // Named innermost first; kept outermost first, ahead of the inner ones.
   std::vector<TraceEntry> named;
   for (StackEntry& each : found) {
-    if (shownOnStack(each, atRaise_)) named.push_back(std::move(each.entry));
+    if (!shownOnStack(each, atRaise_)) continue;
+    if (each.unread) showOffset(address, each.entry);
+    named.push_back(std::move(each.entry));
   }
   entries.insert(entries.begin(), std::make_move_iterator(named.rbegin()),
                  std::make_move_iterator(named.rend()));
@@ -363,6 +382,8 @@ NamedTrace nameChain(const RawTraceView& raw) {
   for (std::size_t i = 0; i < raw.chainCount(); ++i) {
     TraceEntry entry;
     entry.procname = routineName(raw.routine(i));
+    // Unnamed (a stripped program): the outermost routine is main.
+    if (i == 0 && !raw.worker() && entry.procname.starts_with("0x")) entry.procname = mainName();
     // Where the compiler instruments every routine (Clang), the standard
     // library's and the harness's come along; they are not the program's.
     if (!naming::isHiddenRoutine(entry.procname) && !naming::isStandardLibrary(entry.procname)) {
@@ -383,6 +404,9 @@ class StackReader {
   explicit StackReader(bool worker) : worker_(worker) {}
 
   void see(std::uintptr_t address) {
+    // What lies outward of `main` is never shown: not named either, as the
+    // C library's start has no debug information to find it in.
+    if (reachedMain_) return;
     for (StackEntry& found : entriesAt(address)) {
       if (reachedMain_) return;
       const std::string_view name = found.entry.procname;
@@ -390,6 +414,7 @@ class StackReader {
       if (!shownOnStack(found, atRaise_)) continue;
       reachedMain_ = name == mainName();
       programSeen_.push_back(!found.system);
+      if (found.unread) showOffset(address, found.entry);
       inward_.push_back(std::move(found.entry));
     }
   }

@@ -1,7 +1,10 @@
 // What the fatal reports need of each thread: whether it is the program's
 // main thread, and an alternate signal stack, so that a thread whose own
-// stack overflowed still reports.
+// stack overflowed still reports; every thread the program starts gets
+// one before it runs the program's code.
 #pragma once
+
+#include <cstdint>
 
 namespace runtime::detail {
 
@@ -13,5 +16,11 @@ namespace runtime::detail {
 /// the main thread a static one, a worker one mapped for it and unmapped
 /// when it ends. Not async-signal-safe.
 void ensureAlternateStack() noexcept;
+
+/// The first address of the routine that every thread the program starts
+/// begins in, where the runtime's pthread_create is the one: it gives the
+/// thread its alternate signal stack, then runs the thread's routine. A
+/// worker's trace ends inward of it.
+[[nodiscard]] std::uintptr_t threadEntryRoutine() noexcept;
 
 }  // namespace runtime::detail

@@ -1,0 +1,100 @@
+// The debug information's tables that the naming reads itself, straight
+// from their bytes: the index of the units' addresses, and a unit's line
+// table for one address at a time (a trace needs a few rows of a table that
+// may hold tens of thousands, which a reader that builds and sorts every
+// row pays for in full). Pure: bytes in, values out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace runtime::detail::naming {
+
+/// The sections a line table reads: its own and the string tables that
+/// its file names may point into (empty when the module has none).
+struct LineSections {
+  std::span<const std::byte> lines;
+  std::span<const std::byte> lineStrings;
+  std::span<const std::byte> strings;
+};
+
+/// The row of a line table that describes an address.
+struct LineRow {
+  std::uint64_t file = 0;  ///< an index into the table's files
+  std::int64_t line = 0;
+};
+
+/// The code addresses [low, high) of the unit whose header is at `unit` in
+/// the section of units.
+struct UnitAddresses {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::uint64_t unit = 0;
+};
+
+/// The entries of an index of units' addresses (`.debug_aranges`), by
+/// address; as many as can be read where it is malformed.
+[[nodiscard]] std::vector<UnitAddresses> readUnitIndex(std::span<const std::byte> index);
+
+/// The sections that a scan of a unit's entries reads.
+struct EntrySections {
+  std::span<const std::byte> units;
+  std::span<const std::byte> abbreviations;
+};
+
+/// Whether the entry at an offset of the units' section holds the address
+/// that a scan looks for: asked of the debug library where the scan cannot
+/// read the entry's code addresses itself (ranges, indexed addresses).
+using HoldsAddress = std::function<bool(std::uint64_t entry)>;
+
+/// The offsets of the entries of the unit whose header is at `unit` that
+/// hold `address` (a module address), outermost first: routines, inlined
+/// routines and blocks as they nest in the code, found through namespaces.
+/// Empty when none does; none when the unit is of a kind or uses a form
+/// that the scan does not read.
+[[nodiscard]] std::optional<std::vector<std::uint64_t>> scopesAt(const EntrySections& sections,
+                                                                 std::uint64_t unit,
+                                                                 std::uint64_t address,
+                                                                 const HoldsAddress& holds);
+
+class LineTable {
+ public:
+  /// The table at `offset` in `sections.lines`, of a unit compiled in
+  /// `compilationFolder`; none when it is malformed or uses a form that is
+  /// not read here (the caller then asks the debug library).
+  [[nodiscard]] static std::optional<LineTable> read(const LineSections& sections,
+                                                     std::uint64_t offset,
+                                                     std::string_view compilationFolder);
+
+  /// Sets `row` to the row that holds `address` (a module address): the
+  /// last one at or below it, unless that ends a sequence; none in a gap
+  /// between sequences. False when the program is malformed or uses an
+  /// opcode not read here.
+  [[nodiscard]] bool rowAt(std::uint64_t address, std::optional<LineRow>& row) const;
+
+  /// The path of file `index` (its folder joined to its name where the
+  /// name is relative); null when there is no such file.
+  [[nodiscard]] const char* file(std::uint64_t index) const;
+
+ private:
+  struct Program {
+    std::span<const std::byte> code;
+    std::uint8_t minimumLength = 1;
+    bool defaultIsStatement = true;
+    std::int8_t lineBase = 0;
+    std::uint8_t lineRange = 1;
+    std::uint8_t opcodeBase = 1;
+    std::vector<std::uint8_t> operandCounts;  ///< of the standard opcodes
+  };
+
+  Program program_;
+  std::vector<std::string> files_;
+};
+
+}  // namespace runtime::detail::naming
