@@ -3,6 +3,10 @@
 // line), and both operands are read through volatile variables on every
 // iteration, so that no check can be folded away or hoisted out of the loop.
 // With BENCH_FAILING set, the operands differ and every check fails.
+//
+// Every turn of the loop makes ten checks, in every harness alike: the
+// loop's own instructions, which an unoptimised build makes many, then add
+// a tenth of theirs to a check's figure. A count is a multiple of ten.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +16,13 @@ namespace bench {
 
 inline volatile std::int64_t leftSource = 42;
 inline volatile std::int64_t rightSource = 42;
+
+inline constexpr std::int64_t checksPerTurn = 10;
+
+// clang-format off
+#define BENCH_TEN_TIMES(statement) \
+  statement statement statement statement statement statement statement statement statement statement
+// clang-format on
 
 inline std::int64_t checkCount() {
   if (std::getenv("BENCH_FAILING") != nullptr) rightSource = 43;

@@ -9,10 +9,12 @@ int main(int argc, char* argv[]) {
   return unittest::runProgram(argc, argv, [count] {
     unittest::runSuite("bench", [&] {
       unittest::runTest("passing checks", [&] {
-        for (std::int64_t i = 0; i < count; ++i) {
-          const std::int64_t a = bench::leftSource;
-          const std::int64_t b = bench::rightSource;
-          CHECK(a == b);
+        for (std::int64_t i = 0; i < count; i += bench::checksPerTurn) {
+          BENCH_TEN_TIMES({
+            const std::int64_t a = bench::leftSource;
+            const std::int64_t b = bench::rightSource;
+            CHECK(a == b);
+          })
         }
       });
     });

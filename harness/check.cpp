@@ -43,6 +43,20 @@ void failCheck(CheckRecord record, const char* text, const char* file, const voi
   reportFailure();
 }
 
+constinit thread_local KeptOperands keptOperands{};
+
+bool keepNothing() noexcept {
+  keptOperands.text = nullptr;
+  return false;
+}
+
+void failKeptCheck(CheckRecord record, const char* text, const char* file, bool endsTest) {
+  // A copy: a check inside a text form keeps operands of its own.
+  const KeptOperands kept = keptOperands;
+  failCheck(record, text, file, &kept, kept.text);
+  if (endsTest) endRunningTest();
+}
+
 void endRunningTest() {
   throw EndTest{};
 }

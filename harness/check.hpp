@@ -61,28 +61,29 @@
 
 #define UNITTEST_DETAIL_TEST(endsTest, text, ...)                                                \
   do {                                                                                           \
-    UNITTEST_DETAIL_RUN_CHECK(endsTest,                                                          \
-        ::unittest::detail::checkRecord(text, ::runtime::SourceLocation::current()), text,       \
-        __VA_ARGS__);                                                                            \
+    UNITTEST_DETAIL_RUN_CHECK(endsTest, text, __VA_ARGS__);                                      \
   } while (false)
 
 #define UNITTEST_DETAIL_TEST_AS(endsTest, text, codeText, ...)                                   \
   do {                                                                                           \
-    constexpr ::unittest::detail::CheckRecord unittestRecord =                                   \
-        ::unittest::detail::checkRecord(text, ::runtime::SourceLocation::current());             \
-    static_assert(::unittest::detail::sameForm(unittestRecord.form(), codeText),                   \
+    static_assert(::unittest::detail::sameForm(                                                  \
+                      ::unittest::detail::checkRecord(text, ::runtime::SourceLocation::current()) \
+                          .form(),                                                               \
+                      codeText),                                                                 \
                   "the check's text and its condition differ in form");                          \
-    UNITTEST_DETAIL_RUN_CHECK(endsTest, unittestRecord, text, __VA_ARGS__);                      \
+    UNITTEST_DETAIL_RUN_CHECK(endsTest, text, __VA_ARGS__);                                      \
   } while (false)
 
-// The record is a constant handed over by value: at -O0 too it is built in
-// registers, not copied from a stored object.
-#define UNITTEST_DETAIL_RUN_CHECK(endsTest, record, text, ...)                                             \
+// The failure's call, and its constants, only where the condition fails; a
+// conditional, which no operand type can overload and which costs a
+// compiler's warnings less than `||`.
+#define UNITTEST_DETAIL_RUN_CHECK(endsTest, text, ...)                                            \
     _Pragma("GCC diagnostic push")                                                               \
     _Pragma("GCC diagnostic ignored \"-Wparentheses\"")                                          \
-    ::unittest::detail::check<endsTest>(record, text,                                            \
-                              ::unittest::detail::fileOf(::runtime::SourceLocation::current()),  \
-                              ::unittest::detail::Decomposer{} <= __VA_ARGS__);                  \
+    ::unittest::detail::passes(::unittest::detail::Decomposer{} <= __VA_ARGS__) ? void() :     \
+        ::unittest::detail::failKeptCheck(                                                      \
+             ::unittest::detail::checkRecord(text, ::runtime::SourceLocation::current()), text,  \
+             ::unittest::detail::fileOf(::runtime::SourceLocation::current()), endsTest);    \
     _Pragma("GCC diagnostic pop")
 // clang-format on
 

@@ -147,25 +147,72 @@ template <class T>
 using Passed = std::conditional_t<std::is_scalar_v<std::remove_cvref_t<T>>, std::remove_cvref_t<T>,
                                   const std::remove_cvref_t<T>&>;
 
-/// A comparison whose two operands have been evaluated. It refers to them:
-/// where it does not escape, an optimised build keeps no reference.
-template <class L, class R>
-struct Comparison {
-  const std::remove_cvref_t<L>& left;
-  const std::remove_cvref_t<R>& right;
-  bool holds;
+/// What a decomposed comparison answers: an enumeration, which an
+/// unoptimised build passes as a byte, and which the check tells from a
+/// condition that is not decomposed.
+enum Verdict : bool { failed = false, held = true };
 
-  explicit constexpr operator bool() const noexcept { return holds; }
-
-  static void operandText(const void* erased, int side, ValueText& out) {
-    const auto& comparison = *static_cast<const Comparison*>(erased);
-    if (side == 0) {
-      writeValue(out, comparison.left);
-    } else {
-      writeValue(out, comparison.right);
-    }
-  }
+/// The operands of the comparison that failed last in this thread, kept from
+/// its failure until the check's failure step reads them, inside the check's
+/// own expression: a small scalar by value, anything else by address.
+struct KeptOperands {
+  union Cell {
+    const void* address;
+    alignas(16) unsigned char bytes[16];
+  };
+  Cell left{};
+  Cell right{};
+  OperandValueText text = nullptr;
 };
+extern constinit thread_local KeptOperands keptOperands;
+
+template <class T>
+inline constexpr bool keptByValue = std::is_scalar_v<T> && sizeof(T) <= sizeof(KeptOperands::Cell);
+
+template <class T>
+void keep(KeptOperands::Cell& cell, const T& value) noexcept {
+  if constexpr (keptByValue<T>) {
+    __builtin_memcpy(cell.bytes, &value, sizeof(T));
+  } else {
+    cell.address = &value;
+  }
+}
+
+template <class T>
+T keptScalar(const KeptOperands::Cell& cell) noexcept {
+  T value;
+  __builtin_memcpy(&value, cell.bytes, sizeof(T));
+  return value;
+}
+
+template <class T>
+void writeKept(ValueText& out, const KeptOperands::Cell& cell) {
+  if constexpr (keptByValue<T>) {
+    writeValue(out, keptScalar<T>(cell));
+  } else {
+    writeValue(out, *static_cast<const T*>(cell.address));
+  }
+}
+
+template <class L, class R>
+void keptComparisonText(const void* kept, int side, ValueText& out) {
+  const auto& operands = *static_cast<const KeptOperands*>(kept);
+  if (side == 0) {
+    writeKept<std::remove_cvref_t<L>>(out, operands.left);
+  } else {
+    writeKept<std::remove_cvref_t<R>>(out, operands.right);
+  }
+}
+
+/// The failure of a comparison, out of the way of a passing check: keeps
+/// its operands for the check's failure step.
+template <class L, class R>
+[[gnu::cold, gnu::noinline]] Verdict keepComparison(Passed<L> left, Passed<R> right) noexcept {
+  keep(keptOperands.left, left);
+  keep(keptOperands.right, right);
+  keptOperands.text = &keptComparisonText<L, R>;
+  return failed;
+}
 
 /// A value of type `T` in an unevaluated operand (`std::declval`, whose
 /// header a file of tests does not include).
@@ -173,14 +220,14 @@ template <class T>
 T&& declared() noexcept;
 
 template <class T>
-constexpr bool truthOf(T&& value) {
+[[gnu::always_inline]] constexpr bool truthOf(T&& value) {
   return static_cast<bool>(static_cast<T&&>(value));
 }
 
 /// `a != b` as written; a type with `==` alone gets the rewritten `!=`, and
 /// one whose `==` answers no `bool` the negation of its answer.
 template <class L, class R>
-constexpr bool notEqual(L&& left, R&& right) {
+[[gnu::always_inline]] constexpr bool notEqual(L&& left, R&& right) {
   if constexpr (requires { static_cast<L&&>(left) != static_cast<R&&>(right); }) {
     return truthOf(static_cast<L&&>(left) != static_cast<R&&>(right));
   } else {
@@ -195,8 +242,8 @@ template <class T>
 inline constexpr bool isDecomposed = false;
 template <class L>
 inline constexpr bool isDecomposed<Operand<L>> = true;
-template <class L, class R>
-inline constexpr bool isDecomposed<Comparison<L, R>> = true;
+template <>
+inline constexpr bool isDecomposed<Verdict> = true;
 
 /// A value that is no part of the decomposition itself, so that asking
 /// whether a comparison compiles never asks about itself.
@@ -204,7 +251,7 @@ template <class T>
 concept Foreign = !isDecomposed<std::remove_cvref_t<T>>;
 
 /// The left operand of a comparison, or the whole condition; `L` is a
-/// reference type.
+/// scalar type, held by value, or a reference type.
 template <class L>
 struct Operand {
   L value;
@@ -213,121 +260,169 @@ struct Operand {
   using Value = std::remove_reference_t<L>&;
 
   template <class R>
-  using Result = Comparison<L, R>;
-
+  [[gnu::always_inline]] friend constexpr Verdict operator==(
+      Operand&& left, R&& right) requires Foreign<R> && requires {
+    declared<Value>() == declared<R>();
+  }
+  {
+    if (!static_cast<bool>(left.value == static_cast<R&&>(right))) [[unlikely]]
+      return keepComparison<L, R>(left.value, right);
+    return held;
+  }
   template <class R>
-  friend constexpr auto operator==(Operand&& left, R&& right) -> Result<R>
-  requires Foreign<R> && requires { declared<Value>() == declared<R>(); }
-  { return {left.value, right, static_cast<bool>(left.value == static_cast<R&&>(right))}; }
+  [[gnu::always_inline]] friend constexpr Verdict operator!=(
+      Operand&& left, R&& right) requires Foreign<R> && requires {
+    notEqual(declared<Value>(), declared<R>());
+  }
+  {
+    if (!notEqual(left.value, static_cast<R&&>(right))) [[unlikely]]
+      return keepComparison<L, R>(left.value, right);
+    return held;
+  }
   template <class R>
-  friend constexpr auto operator!=(Operand&& left, R&& right) -> Result<R>
-  requires Foreign<R> && requires { notEqual(declared<Value>(), declared<R>()); }
-  { return {left.value, right, notEqual(left.value, static_cast<R&&>(right))}; }
+  [[gnu::always_inline]] friend constexpr Verdict operator<(
+      Operand&& left, R&& right) requires Foreign<R> && requires {
+    declared<Value>() < declared<R>();
+  }
+  {
+    if (!static_cast<bool>(left.value < static_cast<R&&>(right))) [[unlikely]]
+      return keepComparison<L, R>(left.value, right);
+    return held;
+  }
   template <class R>
-  friend constexpr auto operator<(Operand&& left, R&& right) -> Result<R>
-  requires Foreign<R> && requires { declared<Value>() < declared<R>(); }
-  { return {left.value, right, static_cast<bool>(left.value < static_cast<R&&>(right))}; }
+  [[gnu::always_inline]] friend constexpr Verdict operator<=(
+      Operand&& left, R&& right) requires Foreign<R> && requires {
+    declared<Value>() <= declared<R>();
+  }
+  {
+    if (!static_cast<bool>(left.value <= static_cast<R&&>(right))) [[unlikely]]
+      return keepComparison<L, R>(left.value, right);
+    return held;
+  }
   template <class R>
-  friend constexpr auto operator<=(Operand&& left, R&& right) -> Result<R>
-  requires Foreign<R> && requires { declared<Value>() <= declared<R>(); }
-  { return {left.value, right, static_cast<bool>(left.value <= static_cast<R&&>(right))}; }
+  [[gnu::always_inline]] friend constexpr Verdict operator>(
+      Operand&& left, R&& right) requires Foreign<R> && requires {
+    declared<Value>() > declared<R>();
+  }
+  {
+    if (!static_cast<bool>(left.value > static_cast<R&&>(right))) [[unlikely]]
+      return keepComparison<L, R>(left.value, right);
+    return held;
+  }
   template <class R>
-  friend constexpr auto operator>(Operand&& left, R&& right) -> Result<R>
-  requires Foreign<R> && requires { declared<Value>() > declared<R>(); }
-  { return {left.value, right, static_cast<bool>(left.value > static_cast<R&&>(right))}; }
-  template <class R>
-  friend constexpr auto operator>=(Operand&& left, R&& right) -> Result<R>
-  requires Foreign<R> && requires { declared<Value>() >= declared<R>(); }
-  { return {left.value, right, static_cast<bool>(left.value >= static_cast<R&&>(right))}; }
+  [[gnu::always_inline]] friend constexpr Verdict operator>=(
+      Operand&& left, R&& right) requires Foreign<R> && requires {
+    declared<Value>() >= declared<R>();
+  }
+  {
+    if (!static_cast<bool>(left.value >= static_cast<R&&>(right))) [[unlikely]]
+      return keepComparison<L, R>(left.value, right);
+    return held;
+  }
 
   // Operators that bind more loosely than a comparison take the condition
   // as written: `&&`, `||` and `?:` through the conversion, which keeps
   // their order of evaluation; `&`, `|` and `^` here.
   template <class R>
-  friend constexpr auto operator&(Operand&& left, R&& right)
+  [[gnu::always_inline]] friend constexpr auto operator&(Operand&& left, R&& right)
       -> decltype(declared<Value>() & declared<R>()) {
     return left.value & static_cast<R&&>(right);
   }
   template <class R>
-  friend constexpr auto operator|(Operand&& left, R&& right)
+  [[gnu::always_inline]] friend constexpr auto operator|(Operand&& left, R&& right)
       -> decltype(declared<Value>() | declared<R>()) {
     return left.value | static_cast<R&&>(right);
   }
   template <class R>
-  friend constexpr auto operator^(Operand&& left, R&& right)
+  [[gnu::always_inline]] friend constexpr auto operator^(Operand&& left, R&& right)
       -> decltype(declared<Value>() ^ declared<R>()) {
     return left.value ^ static_cast<R&&>(right);
   }
 
-  explicit constexpr operator bool() const requires requires { truthOf(value); }
-  { return truthOf(value); }
-
-  // The condition `!a` failed, so `a` held: its value is the negation.
-  static void operandText(const void* erased, int /*side*/, ValueText& out) {
-    const auto& operand = *static_cast<const Operand*>(erased);
-    if constexpr (requires { !operand.value; }) writeValue(out, truthOf(!operand.value));
+  [[gnu::always_inline]] explicit constexpr operator bool() const requires requires {
+    truthOf(value);
   }
+  { return truthOf(value); }
 };
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
 
-/// The start of a decomposition: `Decomposer{} <= a == b`.
+/// The start of a decomposition: `Decomposer{} <= a == b`. A scalar is
+/// taken by value, which an unoptimised build copies once instead of
+/// reaching it through a reference at every step.
 struct Decomposer {
   template <class L>
-  friend constexpr Operand<L&&> operator<=(Decomposer&& /*start*/, L&& value) noexcept {
+  requires(!std::is_scalar_v<std::remove_cvref_t<L>>)
+      [[gnu::always_inline]] friend constexpr Operand<L&&>
+      operator<=(Decomposer&& /*start*/, L&& value) noexcept {
     return {static_cast<L&&>(value)};
   }
+  template <class L>
+  requires std::is_scalar_v<L>
+  [[gnu::always_inline]] friend constexpr Operand<L> operator<=(Decomposer&& /*start*/,
+                                                                L value) noexcept {
+    return {value};
+  }
 };
-
-// `check` itself stays a call in unoptimised builds: the call of the failure
-// path is then on the check's own line, which a trace through a text form
-// that raises names.
-
-/// The failure path of a comparison, out of the way of a passing check.
-template <class L, class R>
-[[gnu::cold, gnu::noinline]] void failComparison(CheckRecord record, const char* text,
-                                                 const char* file, Passed<L> left,
-                                                 Passed<R> right) {
-  const Comparison<L, R> comparison{left, right, false};
-  failCheck(record, text, file, &comparison, &Comparison<L, R>::operandText);
-}
 
 /// Ends the running test after a failed requirement: the test frame ends
 /// the test, FAILED, and the next one runs.
 [[noreturn]] void endRunningTest();
 
-// `endsTest`: a requirement, whose failure also ends the test.
+/// Records a failed check with the operands that its condition kept, runs
+/// the failure step and, for a requirement (`endsTest`), ends the test. The
+/// check's macro calls it itself, so that the call is on the check's own
+/// line, which a trace through a text form that raises names.
+void failKeptCheck(CheckRecord record, const char* text, const char* file, bool endsTest);
 
-template <bool endsTest = false, class L, class R>
-inline void check(CheckRecord record, const char* text, const char* file,
-                  const Comparison<L, R>& comparison) {
-  if (comparison.holds) [[likely]]
-    return;
-  failComparison<L, R>(record, text, file, comparison.left, comparison.right);
-  if constexpr (endsTest) endRunningTest();
+template <class L>
+void keptNegationText(const void* kept, int /*side*/, ValueText& out) {
+  using Value = std::remove_cvref_t<L>;
+  const KeptOperands::Cell& cell = static_cast<const KeptOperands*>(kept)->left;
+  // The condition `!a` failed, so `a` held: its value is the negation.
+  if constexpr (keptByValue<Value>) {
+    const Value value = keptScalar<Value>(cell);
+    if constexpr (requires { !value; }) writeValue(out, truthOf(!value));
+  } else {
+    // The operand as the condition named it, `const` or not.
+    auto& value = *static_cast<std::remove_reference_t<L>*>(const_cast<void*>(cell.address));
+    if constexpr (requires { !value; }) writeValue(out, truthOf(!value));
+  }
 }
 
-template <bool endsTest = false, class L>
-inline void check(CheckRecord record, const char* text, const char* file,
-                  const Operand<L>& condition) {
-  if (truthOf(condition.value)) [[likely]]
-    return;
-  // Only a negation shows its operand.
-  failCheck(record, text, file, &condition,
-            record.form() == Form::negation ? &Operand<L>::operandText : nullptr);
-  if constexpr (endsTest) endRunningTest();
+/// A whole condition that does not hold: kept, for the line of a negation.
+template <class L>
+[[gnu::cold, gnu::noinline]] bool keepCondition(Passed<L> value) noexcept {
+  keep(keptOperands.left, value);
+  keptOperands.text = &keptNegationText<L>;
+  return false;
 }
 
-/// A condition that could not be decomposed, such as `a && b`: tested as
-/// written, and shown by its condition line alone.
-template <bool endsTest = false, Foreign T>
-inline void check(CheckRecord record, const char* text, const char* file, T&& condition) {
-  if (truthOf(static_cast<T&&>(condition))) [[likely]]
-    return;
-  failCheck(record, text, file, nullptr, nullptr);
-  if constexpr (endsTest) endRunningTest();
+/// A condition that could not be decomposed, such as `a && b`, keeps nothing.
+[[gnu::cold]] bool keepNothing() noexcept;
+
+// Whether the condition holds; when it does not, what it kept is in
+// `keptOperands`. Inlined into the check in every build.
+
+[[gnu::always_inline]] inline bool passes(Verdict verdict) {
+  return verdict;
+}
+
+template <class L>
+[[gnu::always_inline]] inline bool passes(const Operand<L>& condition) {
+  if (!truthOf(condition.value)) [[unlikely]]
+    return keepCondition<L>(condition.value);
+  return true;
+}
+
+/// Tested as written, and shown by its condition line alone.
+template <Foreign T>
+[[gnu::always_inline]] inline bool passes(T&& condition) {
+  if (!truthOf(static_cast<T&&>(condition))) [[unlikely]]
+    return keepNothing();
+  return true;
 }
 
 // Expectations.

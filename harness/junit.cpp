@@ -235,6 +235,23 @@ void JUnitOutputFormatter::suiteEnded() {
   writeFile();
 }
 
+void JUnitOutputFormatter::testsMissing(const std::vector<std::string>& listedNames) {
+  for (const std::string& listed : listedNames) {
+    const std::size_t split = listed.find("::");
+    const bool inSuite = split != std::string::npos;
+    addSuite(inSuite ? listed.substr(0, split) : std::string());
+    Suite& suite = suites_.back();
+    suite.nanoseconds = 0;
+    const std::string message = "no test is named " + listed;
+    suite.tests.push_back({inSuite ? listed.substr(split + 2) : listed,
+                           TestStatus::FAILED,
+                           0,
+                           0,
+                           {{true, message, "MissingTest", message}}});
+  }
+  writeFile();
+}
+
 void JUnitOutputFormatter::addTestCase(std::string& xml, const TestCase& test,
                                        std::string_view suiteName, bool running,
                                        Totals& totals) const {

@@ -48,6 +48,9 @@ class JUnitOutputFormatter final : public OutputFormatter {
   void failureReported(const FailureReport& failure) override;
   void testEnded(const TestResult& testResult) override;
   void suiteEnded() override;
+  /// Adds an error case for each missing test, in its suite, and writes the
+  /// report again.
+  void testsMissing(const std::vector<std::string>& listedNames) override;
   /// Whether a report could not be written (said once on standard error).
   [[nodiscard]] bool lostOutput() const override { return writeFailed_; }
 

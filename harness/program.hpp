@@ -22,6 +22,13 @@
 
 namespace unittest {
 
+namespace detail {
+/// Keeps the command line and the program's name, starts the runtime and
+/// then the harness. Out of line, so that no test file builds the string
+/// work of it, unoptimised, for the harness's optimised code to link with.
+void startProgram(int argc, char* argv[], std::string_view programName);
+}  // namespace detail
+
 /// Keeps the command line (its arguments are the test filters), starts the
 /// runtime and then the harness, runs `suites` and returns the exit status.
 /// `programName` is the name that call traces show for `main`. An exception
@@ -31,11 +38,7 @@ namespace unittest {
 template <std::invocable Suites>
 [[gnu::no_instrument_function]] int runProgram(int argc, char* argv[], std::string_view programName,
                                                Suites&& suites) {
-  runtime::cmdCount = argc;
-  runtime::cmdLine = argv;
-  runtime::programName = programName;
-  runtime::startRuntime();
-  startUp();
+  detail::startProgram(argc, argv, programName);
   try {
     std::forward<Suites>(suites)();
   } catch (const runtime::detail::EscapeProbe&) {  // takes the trace of what escapes

@@ -76,6 +76,9 @@ class OutputFormatter {
   virtual void testEnded(const TestResult& /*testResult*/) {}
   /// The suite ended, also when an exception escaped it.
   virtual void suiteEnded() {}
+  /// The run ends, and its exact filters named these tests (listed names,
+  /// "suite::test"), which do not exist; the process fails.
+  virtual void testsMissing(const std::vector<std::string>& /*listedNames*/) {}
   /// Whether output that this reporter owes (a report file) was lost; the
   /// program then ends with status 1, whatever the tests did.
   [[nodiscard]] virtual bool lostOutput() const { return false; }

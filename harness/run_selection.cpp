@@ -71,15 +71,15 @@ bool runsHere(std::string_view suiteName, std::string_view testName) {
   return false;
 }
 
-bool everyExactFilterMatched() {
-  if (!selection.exact() || !testsFilters) return true;
-  bool all = true;
+std::vector<std::string> unmatchedExactFilters() {
+  std::vector<std::string> unmatched;
+  if (!selection.exact() || !testsFilters) return unmatched;
   for (const std::string_view filter : *testsFilters) {
     if (selection.matched.contains(filter)) continue;
     runtime::writeError("Error: no test is named " + std::string(filter) + "\n");
-    all = false;
+    unmatched.emplace_back(filter);
   }
-  return all;
+  return unmatched;
 }
 
 void tellEmptySelection() {

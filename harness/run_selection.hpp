@@ -2,7 +2,9 @@
 // the listing and the exact filters.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace unittest {
 
@@ -20,8 +22,8 @@ void configureSelection(const Settings& settings);
 /// is, it falls in the shard and the run is no listing (which prints it).
 [[nodiscard]] bool runsHere(std::string_view suiteName, std::string_view testName);
 /// With exact filters: writes a line on standard error for each filter that
-/// named no test, and answers whether there was none.
-[[nodiscard]] bool everyExactFilterMatched();
+/// named no test, and answers those filters.
+[[nodiscard]] std::vector<std::string> unmatchedExactFilters();
 /// When filters were given (not exact ones) and selected no test, and the
 /// run is no listing: says so on standard error, naming them.
 void tellEmptySelection();

@@ -77,8 +77,16 @@ int exitStatus() {
   const bool flushed = std::fflush(stdout) == 0;
   const int flushError = errno;
   detail::tellEmptySelection();
-  const bool named = detail::everyExactFilterMatched();
+  const std::vector<std::string> missing = detail::unmatchedExactFilters();
+  const bool named = missing.empty();
   const Locked locked(runLock());
+  // A report file shows the missing tests too: a CI server that reads
+  // only the file must not see green.
+  if (!named) {
+    for (const auto& reporter : formatters) {
+      if (reporter) reporter->testsMissing(missing);
+    }
+  }
   bool lost = false;
   for (const auto& reporter : formatters) lost = lost || (reporter && reporter->lostOutput());
   if (flushed && std::ferror(stdout) == 0) {

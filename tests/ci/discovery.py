@@ -46,7 +46,7 @@ EXPECTED = {
 RELEASE = {("unit.unit::release only" if name == "unit.unit::debug only" else name): verdict
            for name, verdict in EXPECTED.items()}
 # CTest names whose test our reports name otherwise.
-REPORTED_AS = {"unit.unit::line\\x0Abreak": "unit::line\nbreak",
+REPORTED_AS = {"unit.unit::line\\x0Abreak": "unit::line\nbreak", "unit.gone": "unit::gone",
                f"unit.unit::not XML {NOT_XML}": "unit::not XML \\xEF\\xBF\\xBF"}
 
 
@@ -91,9 +91,9 @@ def report_problems(folder, ctest_verdicts):
                     problems.append(f"{path.name}: {case.get('name')} skipped without its reason")
                 reported.setdefault(f"{suite.get('name')}::{case.get('name')}", []).append(
                     "fail" if failed else "notrun" if skipped else "run")
+    # "unit.gone" names a test that no longer exists: its report holds an
+    # error case of that name, as CTest fails it.
     for name, verdict in ctest_verdicts.items():
-        if name == "unit.gone":
-            continue
         test = REPORTED_AS.get(name, name.removeprefix("unit."))
         if reported.pop(test, None) != [verdict]:
             problems.append(f"{test!r}: the reports say {reported.get(test)}, ctest {verdict}")

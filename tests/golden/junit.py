@@ -300,6 +300,25 @@ def check_processes(build_dir, folder, problems):
         problems.append(f"per-test: reports of tests not listed: {sorted(found)}")
 
 
+def check_missing(build_dir, folder, problems):
+    """A process whose exact filters name a test that no longer exists fails,
+    and its report says so with an error case of that name: a CI server that
+    reads only the report must not see green."""
+    path = folder / "missing.xml"
+    env = {"ZUTTEST_JUNIT_XML": str(path), "ZUTTEST_EXACT_FILTERS": ""}
+    _, err, status = run("fixtures/ci", build_dir, env, ["ci::passes", "ci::gone", "gone"])
+    if status != 1 or b"no test is named ci::gone" not in err:
+        problems.append(f"missing: status {status}, stderr {err!r}")
+    root = valid_report(path, problems, "missing")
+    if root is None:
+        return
+    cases = [(suite.get("name"), case.get("name"), [c.tag for c in case])
+             for suite in root.iter("testsuite") for case in suite.iter("testcase")]
+    expected = [("ci", "passes", []), ("ci", "gone", ["error"]), ("", "gone", ["error"])]
+    if cases != expected or root.get("errors") != "2":
+        problems.append(f"missing: cases {cases}, errors {root.get('errors')}")
+
+
 def check_crash(build_dir, folder, problems):
     """A run that stops on a fatal signal leaves no report that shows green:
     not an earlier run's, and not the one of its own first suite."""
@@ -317,7 +336,7 @@ def main():
     build_dir = sys.argv[1]
     checks = [check_crash] if "--crash" in sys.argv[2:] else [
         check_reports, check_elements, check_abort, check_outside, check_unwritable, check_folder,
-        check_processes]
+        check_processes, check_missing]
     problems = []
     with tempfile.TemporaryDirectory() as folder:
         for check in checks:
