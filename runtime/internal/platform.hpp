@@ -147,14 +147,16 @@ inline constexpr bool matchesThroughDoCatch = false;
 
 }  // namespace runtime::detail::platform
 
-/// The frame record of the routine that called the one evaluating it, which
-/// keeps a record of its own (it makes it keep one). A macro: it must be
-/// evaluated in that routine; where it is used, -Wframe-address is off.
-#define RUNTIME_CALLER_RECORD() reinterpret_cast<std::uintptr_t>(__builtin_frame_address(1))
+/// Where the stack of the routine that called the one evaluating it stood
+/// at the call (its canonical frame address): every frame of a routine that
+/// it called and that has ended lies below it, whether or not the caller
+/// keeps a frame record.
+#define RUNTIME_CALLER_STACK() reinterpret_cast<std::uintptr_t>(__builtin_dwarf_cfa())
 
-/// The same in a routine that keeps no record of its own (the entry hook,
-/// built optimised without frame pointers): read from the frame pointer
-/// register, which it leaves as its caller set it. This costs no frame.
+/// The frame record of the routine that called the one evaluating it, in a
+/// routine that keeps no record of its own (the entry hook, built optimised
+/// without frame pointers): read from the frame pointer register, which it
+/// leaves as its caller set it. This costs no frame.
 #if defined(__x86_64__)
 #define RUNTIME_INCOMING_RECORD()                         \
   __extension__({                                         \

@@ -81,9 +81,9 @@ const Frame& frameAt(std::size_t i) noexcept {
   return chain.frames[i];
 }
 
-void dropFramesBelow(std::uintptr_t record) noexcept {
+void dropFramesBelow(std::uintptr_t stack) noexcept {
   if (chain.depth > chain.capacity) return;
-  while (chain.depth > 0 && chain.frames[chain.depth - 1].record < record) --chain.depth;
+  while (chain.depth > 0 && chain.frames[chain.depth - 1].record < stack) --chain.depth;
 }
 
 }  // namespace runtime

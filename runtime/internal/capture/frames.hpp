@@ -25,7 +25,7 @@ inline constexpr std::size_t maxCallDepthLimit = 100000;
 /// One active routine.
 struct Frame {
   const void* routine;    ///< its entry address
-  std::uintptr_t record;  ///< its frame record (RUNTIME_CALLER_RECORD), where it stands
+  std::uintptr_t record;  ///< its frame record (RUNTIME_INCOMING_RECORD), where it stands
 };
 
 /// The number of active frames.
@@ -34,9 +34,9 @@ struct Frame {
 /// Active frame `i`, 0 being the outermost; `i` < `frameCount()`.
 [[nodiscard]] const Frame& frameAt(std::size_t i) noexcept;
 
-/// Drops the frames that stand below `record` on the machine stack: routines
-/// that an exception left, when a handler whose routine's frame record is
-/// `record` receives it. Clang calls no exit hook while an exception unwinds.
-void dropFramesBelow(std::uintptr_t record) noexcept;
+/// Drops the frames that stand below `stack` on the machine stack: routines
+/// that an exception left, when a handler whose routine's stack stands at
+/// `stack` receives it. Clang calls no exit hook while an exception unwinds.
+void dropFramesBelow(std::uintptr_t stack) noexcept;
 
 }  // namespace runtime

@@ -191,15 +191,13 @@ std::span<const std::uintptr_t> throwRoutines() {
 }  // namespace runtime::detail
 
 // The C++ runtime's start of a handler, wrapped: the routines that the
-// exception left are no longer active. Called from the handler's routine,
-// whose frame record its frame in the chain holds.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wframe-address"
+// exception left are no longer active. They stood below the handler's
+// routine's stack, which is known also where that routine keeps no frame
+// record (optimised code, whose frame pointer register may hold anything).
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
 extern "C" [[gnu::weak]] void* __cxa_begin_catch(void* exception) noexcept {
   static const auto next =
       reinterpret_cast<runtime::detail::BeginCatch>(dlsym(RTLD_NEXT, "__cxa_begin_catch"));
-  runtime::dropFramesBelow(RUNTIME_CALLER_RECORD());
+  runtime::dropFramesBelow(RUNTIME_CALLER_STACK());
   return next(exception);
 }
-#pragma GCC diagnostic pop
