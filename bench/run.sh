@@ -64,3 +64,13 @@ if ((build_only)); then
 fi
 
 python3 "$here/measure.py" --out "$out" --size "$size" "${measure_args[@]}"
+
+# Naming a trace in a program of about 100 MB of DWARF, with each compiler.
+for cxx in "${compilers[@]}"; do
+  prefix=""
+  flags=""
+  [[ $cxx == clang++ ]] && prefix=clang- && flags=-gdwarf-4
+  echo
+  echo "Naming a trace ($cxx, RelWithDebInfo):"
+  CXX="$cxx" CXXFLAGS="$flags" bash "$here/naming/run.sh" "$out/${prefix}naming"
+done

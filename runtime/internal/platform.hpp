@@ -147,11 +147,25 @@ inline constexpr bool matchesThroughDoCatch = false;
 
 }  // namespace runtime::detail::platform
 
-/// Where the stack of the routine that called the one evaluating it stood
-/// at the call (its canonical frame address): every frame of a routine that
-/// it called and that has ended lies below it, whether or not the caller
-/// keeps a frame record.
-#define RUNTIME_CALLER_STACK() reinterpret_cast<std::uintptr_t>(__builtin_dwarf_cfa())
+/// Defines the weak routine `name`, which calls `target` (a hidden routine of
+/// the same arguments and one more) with where its caller's stack stood at
+/// the call: every frame of a routine that the caller called and that has
+/// ended lies below it, whether or not the caller keeps a frame record.
+/// Read from the stack pointer at entry, as no compiler's builtin gives it
+/// alike (Clang's CFA on AArch64 is the frame record's address).
+#if defined(__x86_64__)
+#define RUNTIME_WITH_CALLER_STACK(name, target, stackArgument)    \
+  asm(".text\n.weak " #name "\n.type " #name ",@function\n" #name \
+      ":\n"                                                       \
+      "  lea 8(%rsp), %" stackArgument "\n  jmp " #target "\n.size " #name ",.-" #name "\n")
+#define RUNTIME_SECOND_ARGUMENT "rsi"
+#elif defined(__aarch64__)
+#define RUNTIME_WITH_CALLER_STACK(name, target, stackArgument)    \
+  asm(".text\n.weak " #name "\n.type " #name ",%function\n" #name \
+      ":\n"                                                       \
+      "  mov " stackArgument ", sp\n  b " #target "\n.size " #name ",.-" #name "\n")
+#define RUNTIME_SECOND_ARGUMENT "x1"
+#endif
 
 /// The frame record of the routine that called the one evaluating it, in a
 /// routine that keeps no record of its own (the entry hook, built optimised

@@ -194,10 +194,11 @@ std::span<const std::uintptr_t> throwRoutines() {
 // exception left are no longer active. They stood below the handler's
 // routine's stack, which is known also where that routine keeps no frame
 // record (optimised code, whose frame pointer register may hold anything).
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
-extern "C" [[gnu::weak]] void* __cxa_begin_catch(void* exception) noexcept {
+extern "C" [[gnu::visibility("hidden"), gnu::used]] void* options_begin_catch(
+    void* exception, std::uintptr_t handlerStack) noexcept {
   static const auto next =
       reinterpret_cast<runtime::detail::BeginCatch>(dlsym(RTLD_NEXT, "__cxa_begin_catch"));
-  runtime::dropFramesBelow(RUNTIME_CALLER_STACK());
+  runtime::dropFramesBelow(handlerStack);
   return next(exception);
 }
+RUNTIME_WITH_CALLER_STACK(__cxa_begin_catch, options_begin_catch, RUNTIME_SECOND_ARGUMENT);
