@@ -147,25 +147,23 @@ inline constexpr bool matchesThroughDoCatch = false;
 
 }  // namespace runtime::detail::platform
 
+/// The instructions that pass where the caller's stack stood at the call
+/// as a routine's second argument, then jump to the routine named next.
+#if defined(__x86_64__)
+#define RUNTIME_PASS_CALLER_STACK "lea 8(%rsp), %rsi\n  jmp "
+#elif defined(__aarch64__)
+#define RUNTIME_PASS_CALLER_STACK "mov x1, sp\n  b "
+#endif
+
 /// Defines the weak routine `name`, which calls `target` (a hidden routine of
-/// the same arguments and one more) with where its caller's stack stood at
+/// the same argument and one more) with where its caller's stack stood at
 /// the call: every frame of a routine that the caller called and that has
 /// ended lies below it, whether or not the caller keeps a frame record.
 /// Read from the stack pointer at entry, as no compiler's builtin gives it
 /// alike (Clang's CFA on AArch64 is the frame record's address).
-#if defined(__x86_64__)
-#define RUNTIME_WITH_CALLER_STACK(name, target, stackArgument)    \
-  asm(".text\n.weak " #name "\n.type " #name ",@function\n" #name \
-      ":\n"                                                       \
-      "  lea 8(%rsp), %" stackArgument "\n  jmp " #target "\n.size " #name ",.-" #name "\n")
-#define RUNTIME_SECOND_ARGUMENT "rsi"
-#elif defined(__aarch64__)
-#define RUNTIME_WITH_CALLER_STACK(name, target, stackArgument)    \
+#define RUNTIME_WITH_CALLER_STACK(name, target)                   \
   asm(".text\n.weak " #name "\n.type " #name ",%function\n" #name \
-      ":\n"                                                       \
-      "  mov " stackArgument ", sp\n  b " #target "\n.size " #name ",.-" #name "\n")
-#define RUNTIME_SECOND_ARGUMENT "x1"
-#endif
+      ":\n  " RUNTIME_PASS_CALLER_STACK #target "\n.size " #name ",.-" #name "\n")
 
 /// The frame record of the routine that called the one evaluating it, in a
 /// routine that keeps no record of its own (the entry hook, built optimised

@@ -201,4 +201,4 @@ extern "C" [[gnu::visibility("hidden"), gnu::used]] void* options_begin_catch(
   runtime::dropFramesBelow(handlerStack);
   return next(exception);
 }
-RUNTIME_WITH_CALLER_STACK(__cxa_begin_catch, options_begin_catch, RUNTIME_SECOND_ARGUMENT);
+RUNTIME_WITH_CALLER_STACK(__cxa_begin_catch, options_begin_catch);
