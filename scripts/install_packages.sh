@@ -8,7 +8,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=("$@")
 if ((${#packages[@]} == 0)); then
   packages=(cmake ninja-build g++ clang clang-format clang-tidy lld libclang-rt-14-dev libgtest-dev python3
-    valgrind doctest-dev catch2 bazel-bootstrap libxml2-utils gdb binutils libdw-dev libbz2-dev g++-aarch64-linux-gnu
+    valgrind doctest-dev catch2 bazel-bootstrap meson pkgconf libxml2-utils gdb binutils libdw-dev libbz2-dev g++-aarch64-linux-gnu
     libc6-dev-arm64-cross qemu-user-static libdw-dev:arm64 libstdc++6:arm64)
 fi
 # A name without an architecture is the build machine's package; dpkg wants

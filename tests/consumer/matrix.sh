@@ -5,7 +5,9 @@
 # Release; add_subdirectory and FetchContent with both compilers; a
 # translation unit that includes only the optional value's headers, built
 # with each compiler and no library, from the sources and from each
-# installed prefix; and every installed header compiled on its own.
+# installed prefix; every installed header compiled on its own; and builds
+# from the installed pkg-config modules, by a compiler's command line and by
+# Meson.
 #
 # Each cell builds tests/consumer in a temporary folder, checks its compile
 # and link lines (check_lines.py), compares the test program's report with
@@ -167,6 +169,46 @@ library_symbols() {
   [[ -z $foreign ]] || { echo "names not ours:" $foreign; return 1; }
 }
 
+# A build without CMake, from the installed pkg-config modules alone:
+# pkgconfig_build <gcc|clang> <package gcc|clang>. Compiled as a Makefile
+# would, with pkg-config's lines, optimised without debug information (the
+# expected report of Release), then with it, where every trace file must be
+# relative to the folders the build names. Meson's dependency() too, on the
+# build machine, which Meson builds for without a cross file.
+pkgconfig_build() {
+  local dir=$work/pkgconfig-$1-$2 status=0 flags pc
+  pc=$(dirname "$(find "$work/prefix-$2" -name options-harness.pc)")
+  export PKG_CONFIG_PATH=$pc
+  flags=$(pkg-config --cflags --libs options-harness) || return 1
+  mkdir "$dir"
+  # shellcheck disable=SC2086 # pkg-config's words
+  (cd "$here" && compile "$1" -std=c++20 -O2 consumer_tests.cpp $flags -o "$dir/consumer_tests") ||
+    return 1
+  (cd "$dir" && "${emulator[@]}" ./consumer_tests >out 2>err) || status=$?
+  [[ $status == 1 && ! -s $dir/err ]] || { echo "consumer_tests: status $status"; cat "$dir/err"; return 1; }
+  normalise "$1" <"$here/expected.noframes.stdout" | diff -u - <(normalise "$1" <"$dir/out") || return 1
+
+  local roots=(-DOPTIONS_TRACE_SOURCE_ROOT="\"$here/\""
+    -DOPTIONS_TRACE_HEADERS_ROOT="\"$(pkg-config --variable=includedir options-harness)/\"")
+  # shellcheck disable=SC2086
+  (cd "$here" && compile "$1" -std=c++20 -O2 -g "${roots[@]}" consumer_tests.cpp $flags \
+    -o "$dir/consumer_tests_g") || return 1
+  (cd "$dir" && "${emulator[@]}" ./consumer_tests_g >out_g 2>&1) || true
+  grep -q 'options/optional/options.hpp([0-9]*) options::Option<long>::get' "$dir/out_g" &&
+    ! grep -qE '^(/|\.\./)' "$dir/out_g" || { echo "trace files not relative:"; cat "$dir/out_g"; return 1; }
+
+  ((${#emulator[@]} == 0)) || return 0
+  CXX=$(compiler "$1") meson setup --buildtype=release "$dir/meson" "$here" >"$dir/meson.log" 2>&1 &&
+    ninja -C "$dir/meson" >>"$dir/meson.log" 2>&1 || { cat "$dir/meson.log"; return 1; }
+  status=0
+  (cd "$dir" && meson/consumer_tests >meson.out 2>&1) || status=$?
+  # Meson names the sources relative to its build folder, the check's
+  # position with them.
+  [[ $status == 1 ]] && normalise "$1" <"$here/expected.noframes.stdout" |
+    diff -u - <(sed -E 's|^    [^ ]*/consumer_tests\.cpp|    consumer_tests.cpp|' "$dir/meson.out" | normalise "$1") ||
+    { echo "meson's consumer_tests: status $status"; return 1; }
+}
+
 # Whether a cell of the small matrix: cell <use> <gcc|clang> <config>.
 in_small() {
   case $1 in
@@ -205,6 +247,7 @@ for built in "${built_with[@]}"; do
   wait "$pid" || { echo "package ($built) did not build:"; cat "$work/package-$built.log"; exit 1; }
   start installed_headers "$built" "$built"
   start library_symbols "$built"
+  for cxx in gcc clang; do start pkgconfig_build "$cxx" "$built"; done
   for cxx in gcc clang; do
     start header_only "$cxx" "$built"
     for config in Debug Release; do start cell "package-$built" "$cxx" "$config"; done
