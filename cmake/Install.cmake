@@ -17,7 +17,8 @@ set_target_properties(options_harness PROPERTIES EXPORT_NAME harness)
 
 install(TARGETS options_optional options_runtime options_harness options_frame_chain
   EXPORT optionsTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # The include spellings stay "optional/options.hpp" and so on, under a folder
 # of the package's own name. The runtime's and the harness's internals are
 # left out: no installed header includes them.

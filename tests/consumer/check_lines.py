@@ -18,8 +18,9 @@ HERE = pathlib.Path(__file__).resolve().parent
 REPOSITORY = HERE.parent.parent
 # What an including project builds of ours: the libraries alone.
 LIBRARIES = ["runtime", "harness", "optional"]
-# own_check opts out of the frame chain.
-TEST_PROGRAMS = {"consumer_tests.cpp", "deep_recursion.cpp"}
+# own_check opts out of the frame chain; the shared library of tests is
+# instrumented like a test program.
+TEST_PROGRAMS = {"consumer_tests.cpp", "deep_recursion.cpp", "suite_library.cpp"}
 HARNESS_USERS = TEST_PROGRAMS | {"own_check.cpp"}
 ORDINARY_PROGRAMS = ["option_only", "plain_program"]
 PROGRAMS = ["consumer_tests", "own_check", "deep_recursion"] + ORDINARY_PROGRAMS

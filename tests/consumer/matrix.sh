@@ -9,9 +9,13 @@
 # from the installed pkg-config modules, by a compiler's command line and by
 # Meson.
 #
+# The package is also built as shared libraries (GCC), used by a GCC Debug
+# and a Clang Release consumer and through pkg-config.
+#
 # Each cell builds tests/consumer in a temporary folder, checks its compile
 # and link lines (check_lines.py), compares the test program's report with
-# the expected one, runs the program whose CHECK is its own, and runs the
+# the expected one, runs the tests of a shared library that a program loads,
+# runs the program whose CHECK is its own, and runs the
 # program that uses Option alone.
 #
 # For another target, OPTIONS_GCC_TOOLCHAIN and OPTIONS_CLANG_TOOLCHAIN name
@@ -47,12 +51,14 @@ compiler_args() {
   fi
 }
 
-# Builds and installs the libraries alone: package <gcc|clang> <config>.
+# Builds and installs the libraries alone: package <gcc|clang> <config>
+# [<name> <CMake argument>...], the name "gcc" or "clang" unless given.
 package() {
-  cmake -S "$source" -B "$work/package-$1" -G Ninja "$(compiler_args "$1")" \
-    -DCMAKE_BUILD_TYPE="$2" -DOPTIONS_BUILD_PROGRAM=OFF
-  cmake --build "$work/package-$1"
-  cmake --install "$work/package-$1" --prefix "$work/prefix-$1"
+  local name=${3:-$1}
+  cmake -S "$source" -B "$work/package-$name" -G Ninja "$(compiler_args "$1")" \
+    -DCMAKE_BUILD_TYPE="$2" -DOPTIONS_BUILD_PROGRAM=OFF "${@:4}"
+  cmake --build "$work/package-$name"
+  cmake --install "$work/package-$name" --prefix "$work/prefix-$name"
 }
 
 # The report with what may differ between builds made alike: the lines of
@@ -98,11 +104,25 @@ cell() {
   (cd "$dir" && env -i PATH="$PATH" "${emulator[@]}" build/own_check >/dev/null) ||
     { echo "own_check failed"; return 1; }
   run_option_only "$dir/build/option_only" || return 1
+  suite_library "$cxx" "$dir/build" || return 1
   [[ $("${emulator[@]}" "$dir/build/plain_program") == 'Some(42)' ]] ||
     { echo "plain_program failed"; return 1; }
   [[ $config == Release ]] || deep_limit "$dir/build" || return 1
   # gdb reads programs of the build machine only.
   ((${#emulator[@]})) || [[ $config == Release ]] || sources_found "$dir/build"
+}
+
+# Tests in a shared library that a program linking nothing of ours loads:
+# the report as from a program (its trace lines and blank lines left out: a
+# loaded library's traces are not yet those of a program).
+suite_library() {
+  local status=0
+  (cd "$2" && env -i PATH="$PATH" "${emulator[@]}" ./suite_runner >library.out 2>library.err) ||
+    status=$?
+  [[ $status == 1 && ! -s $2/library.err ]] ||
+    { echo "suite_runner: exit status $status"; cat "$2/library.err"; return 1; }
+  normalise "$1" <"$here/expected.library.stdout" |
+    diff -u - <(grep -v -e '^[^ []' -e '^$' "$2/library.out" | normalise "$1")
 }
 
 # A debug test program whose build lifted the depth limit to 5000.
@@ -180,6 +200,8 @@ pkgconfig_build() {
   pc=$(dirname "$(find "$work/prefix-$2" -name options-harness.pc)")
   export PKG_CONFIG_PATH=$pc
   flags=$(pkg-config --cflags --libs options-harness) || return 1
+  # Shared libraries outside the loader's folders: found by the program's own path.
+  flags+=" -Wl,-rpath,$(pkg-config --variable=libdir options-harness)"
   mkdir "$dir"
   # shellcheck disable=SC2086 # pkg-config's words
   (cd "$here" && compile "$1" -std=c++20 -O2 consumer_tests.cpp $flags -o "$dir/consumer_tests") ||
@@ -236,6 +258,11 @@ if [[ -z ${OPTIONS_MATRIX_SMALL-} ]]; then
   package clang Release >"$work/package-clang.log" 2>&1 &
   clang_package=$!
 fi
+# The libraries as shared ones (BUILD_SHARED_LIBS), GNU ld's link.
+if [[ -z ${OPTIONS_MATRIX_SMALL-} ]]; then
+  package gcc Release shared -DBUILD_SHARED_LIBS=ON >"$work/package-shared.log" 2>&1 &
+  shared_package=$!
+fi
 for cxx in gcc clang; do
   start header_only "$cxx"
   start cell subdirectory "$cxx" Debug
@@ -253,6 +280,12 @@ for built in "${built_with[@]}"; do
     for config in Debug Release; do start cell "package-$built" "$cxx" "$config"; done
   done
 done
+if [[ -n ${shared_package-} ]]; then
+  wait "$shared_package" || { echo "shared package did not build:"; cat "$work/package-shared.log"; exit 1; }
+  start cell package-shared gcc Debug
+  start cell package-shared clang Release
+  start pkgconfig_build gcc shared
+fi
 wait
 
 failed=0
