@@ -13,3 +13,48 @@ function(options_library_properties target)
       "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map")
   endif()
 endfunction()
+
+# Forwarding headers in the build folder, one per public header, which
+# include the header itself by its full path: <options/harness/test.hpp>
+# everywhere and, for another project that includes this one, the short
+# "harness/test.hpp" as well, without the repository's top folder (its
+# tests/, bench/, ...) on that project's include path. The headers keep
+# their own paths, which positions, traces and the frame chain's exclusions
+# are made from.
+set(OPTIONS_FORWARDING_HEADERS ${PROJECT_BINARY_DIR}/include)
+file(GLOB_RECURSE _options_public_headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/optional/*.hpp ${PROJECT_SOURCE_DIR}/harness/*.hpp
+  ${PROJECT_SOURCE_DIR}/runtime/*.hpp)
+list(FILTER _options_public_headers EXCLUDE REGEX "(^|/)internal/")
+foreach(_options_header ${_options_public_headers})
+  set(_options_content "#include \"${PROJECT_SOURCE_DIR}/${_options_header}\"\n")
+  set(_options_spellings options/${_options_header})
+  if(NOT PROJECT_IS_TOP_LEVEL)
+    list(APPEND _options_spellings ${_options_header})
+  endif()
+  foreach(_options_spelling ${_options_spellings})
+    file(CONFIGURE OUTPUT ${OPTIONS_FORWARDING_HEADERS}/${_options_spelling}
+      CONTENT "${_options_content}")
+  endforeach()
+endforeach()
+
+# The include folders a library gives the targets that use it (`scope`:
+# PUBLIC or INTERFACE). In this repository's own build, its top folder and
+# the <options/...> spelling; in another project's, the forwarding headers
+# alone, as system folders, so that its stricter warnings stay on its own
+# code; installed, the package's folder of each spelling.
+function(options_public_includes target scope)
+  if(PROJECT_IS_TOP_LEVEL)
+    target_include_directories(${target} ${scope}
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${OPTIONS_FORWARDING_HEADERS}>)
+  else()
+    target_include_directories(${target} SYSTEM ${scope}
+      $<BUILD_INTERFACE:${OPTIONS_FORWARDING_HEADERS}>)
+    if(NOT scope STREQUAL "INTERFACE")
+      target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    endif()
+  endif()
+  target_include_directories(${target} ${scope}
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/options>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+endfunction()

@@ -25,7 +25,7 @@ struct Place {
 };
 
 consteval Place placeOf(const runtime::SourceLocation& where) {
-  return {static_cast<std::uint32_t>(where.line()), static_cast<std::uint32_t>(where.column())};
+  return {where.line(), where.column()};
 }
 
 consteval const char* fileOf(const runtime::SourceLocation& where) {
@@ -79,8 +79,9 @@ void conditionTextLongerThan65535Bytes();
 
 /// A part of the condition text as its begin and length, 16 bits each.
 constexpr std::uint64_t spanBits(TextRange condition, TextRange part) {
-  return static_cast<std::uint64_t>(part.data() - condition.data()) |
-         static_cast<std::uint64_t>(part.size()) << 16U;
+  const auto begin = static_cast<std::uint64_t>(part.data() - condition.data());
+  const std::uint64_t length = part.size();
+  return begin | length << 16U;
 }
 
 /// The record of the check with the condition text `text`, written at `where`.

@@ -11,10 +11,14 @@ namespace runtime::detail {
 /// of the throw is still intact, takes there the trace of a thrown object
 /// that has none yet. A throw that a handler further in receives pays
 /// nothing for a trace.
-struct EscapeProbe {
+struct EscapeProbe final {
   EscapeProbe() = delete;
   // Declared, never defined: the runtime gives the type its information.
   virtual void neverDefined();
+
+ private:
+  // Nothing is of this type, so nothing destroys one through a base.
+  ~EscapeProbe() = default;
 };
 
 }  // namespace runtime::detail

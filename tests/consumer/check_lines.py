@@ -20,7 +20,8 @@ REPOSITORY = HERE.parent.parent
 LIBRARIES = ["runtime", "harness", "optional"]
 # own_check opts out of the frame chain; the shared library of tests is
 # instrumented like a test program.
-TEST_PROGRAMS = {"consumer_tests.cpp", "deep_recursion.cpp", "suite_library.cpp"}
+TEST_PROGRAMS = {"consumer_tests.cpp", "deep_recursion.cpp", "suite_library.cpp",
+                 "strict_checks.cpp"}
 HARNESS_USERS = TEST_PROGRAMS | {"own_check.cpp"}
 ORDINARY_PROGRAMS = ["option_only", "plain_program"]
 PROGRAMS = ["consumer_tests", "own_check", "deep_recursion"] + ORDINARY_PROGRAMS
@@ -50,6 +51,8 @@ def compile_problems(build, compiler, config):
             yield f"{name}: instrumentation {found}, expected {wanted}"
         # Not the libraries' own sources (add_subdirectory and FetchContent).
         consumers = pathlib.Path(entry["file"]).parent == HERE
+        if consumers:
+            yield from include_problems(name, words)
         for word in words:
             if word.startswith("-fuse-ld"):
                 yield f"{name}: {word}"
@@ -57,6 +60,19 @@ def compile_problems(build, compiler, config):
                     "-finstrument-functions") and (
                     name not in HARNESS_USERS or not word.startswith(TEST_FLAGS)):
                 yield f"{name}: {word}"
+
+
+def include_problems(name, words):
+    """The consumer's own files see no folder of the repository (its top
+    folder would bring tests/, bench/, ...), and ours only as system folders."""
+    for index, word in enumerate(words):
+        if word.startswith("-I") or word == "-isystem":
+            folder = pathlib.Path(word[2:] if word.startswith("-I") else words[index + 1])
+            folder = folder.resolve()
+            if folder == REPOSITORY or REPOSITORY in folder.parents:
+                yield f"{name}: the repository's folder {folder} on the include path"
+            elif word.startswith("-I") and folder != HERE:
+                yield f"{name}: {folder} not a system folder"
 
 
 def link_line(build, program):

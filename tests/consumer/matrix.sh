@@ -168,13 +168,23 @@ header_only() {
 }
 
 # Every installed header compiles on its own, with nothing but the prefix's
-# include folder: installed_headers <gcc|clang> <package gcc|clang>.
+# include folder, and warns about nothing under a strict project's warnings
+# as that project's own code (not as a system header) as <options/...>,
+# with both folders the package gives on the include path;
+# so does a file of checks: installed_headers <gcc|clang> <package gcc|clang>.
+strict_warnings=(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+  -Wnon-virtual-dtor -Wold-style-cast -Werror)
 installed_headers() {
-  local include=$work/prefix-$2/include/options header failed=0
+  local include=$work/prefix-$2/include header failed=0 strict=("${strict_warnings[@]}")
+  [[ $1 != gcc ]] || strict+=(-Wuseless-cast)
   while read -r header; do
-    echo '#include "'"$header"'"' | compile "$1" -std=c++20 -fsyntax-only -I "$include" \
+    echo '#include "'"$header"'"' | compile "$1" -std=c++20 -fsyntax-only -I "$include/options" \
       -x c++ - || { echo "$header does not compile on its own"; failed=1; }
-  done < <(cd "$include" && find . -name '*.hpp' -printf '%P\n' | sort)
+    echo "#include <options/$header>" | compile "$1" -std=c++20 -fsyntax-only -I "$include" \
+      -I "$include/options" "${strict[@]}" -x c++ - || { echo "<options/$header> warns or fails"; failed=1; }
+  done < <(cd "$include/options" && find . -name '*.hpp' -printf '%P\n' | sort)
+  compile "$1" -std=c++20 -fsyntax-only -I "$include" -I "$include/options" "${strict[@]}" \
+    "$here/strict_checks.cpp" || { echo "strict_checks.cpp warns or fails"; failed=1; }
   return "$failed"
 }
 
