@@ -38,7 +38,6 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/optionsConfigVersion.cmak
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/optionsConfig.cmake
   ${PROJECT_BINARY_DIR}/optionsConfigVersion.cmake ${CMAKE_CURRENT_LIST_DIR}/optionsUsage.cmake
-  ${CMAKE_CURRENT_LIST_DIR}/FindLibDW.cmake
   ${CMAKE_CURRENT_LIST_DIR}/OptionsDiscoverTests.cmake DESTINATION ${config_dir})
 # pkg-config modules beside the CMake package, for builds without CMake
 # (a Makefile, Meson). Written at install time with the prefix of that
@@ -47,22 +46,17 @@ install(FILES ${PROJECT_BINARY_DIR}/optionsConfig.cmake
 # the headers alike under every compiler.
 set(OPTIONS_PC_PREFIX "@OPTIONS_PC_PREFIX@")
 # What the runtime's library needs at the link: a static archive's needs are
-# the program's own, a shared library's are its own business.
+# the program's own, a shared library's its own business. (libdw is opened
+# when a trace is first named, never linked.)
 set(_options_dl "")
 foreach(_options_lib ${CMAKE_DL_LIBS})
   string(APPEND _options_dl " -l${_options_lib}")
 endforeach()
 get_target_property(_options_runtime_type options_runtime TYPE)
-set(_options_libdw "")
-if(OPTIONS_HAVE_LIBDW)
-  set(_options_libdw "libdw")
-endif()
 if(_options_runtime_type STREQUAL "SHARED_LIBRARY")
-  set(OPTIONS_PC_REQUIRES "Requires.private: ${_options_libdw}")
   set(OPTIONS_PC_LIBS "")
   set(OPTIONS_PC_LIBS_PRIVATE "Libs.private:${_options_dl}")
 else()
-  set(OPTIONS_PC_REQUIRES "Requires: ${_options_libdw}")
   set(OPTIONS_PC_LIBS "${_options_dl}")
   set(OPTIONS_PC_LIBS_PRIVATE "")
 endif()

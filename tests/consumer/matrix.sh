@@ -95,6 +95,10 @@ cell() {
   python3 "$here/check_lines.py" "$dir/build" "$([[ $cxx == gcc ]] && echo GNU || echo Clang)" \
     "$config" "$lld" || return 1
 
+  # libdw is opened when a trace is first named, never a program's library.
+  ! readelf -d "$dir/build/consumer_tests" | grep -q 'NEEDED.*libdw' ||
+    { echo "consumer_tests needs libdw at start-up"; return 1; }
+
   local expected=expected.noframes.stdout status=0
   [[ $config == Release ]] || expected=expected.stdout
   (cd "$dir" && env -i PATH="$PATH" "${emulator[@]}" build/consumer_tests >out 2>err) || status=$?

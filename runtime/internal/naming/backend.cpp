@@ -24,6 +24,8 @@
 #include <fcntl.h>
 
 #include "runtime/internal/naming/tables.hpp"
+// Last: it routes the libraries' calls below through the loaded table.
+#include "runtime/internal/naming/libdw_calls.hpp"
 #else
 #include <link.h>
 #endif
