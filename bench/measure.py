@@ -618,6 +618,9 @@ def bench_startup(debug, generated_debug, args, results):
                 "noop")
     row("  a program that only uses the C++ library / no-op", "cxx", "noop")
     row("  start-up, no test selected / that program", "start", "cxx")
+    # Loading nothing it does not need (libdw opens at the first named trace).
+    results.goal("start-up of a Debug test program selecting no test (GCC), instructions / "
+                 "a program of the C++ library", ratio(ir["start"], ir["cxx"]), 1.12)
     # The same program with and without its debug information: what start-up
     # costs per byte of it.
     if generated_debug:
