@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness/internal/running_test.hpp"
+#include "harness/internal/sections.hpp"
 #include "harness/run_state.hpp"
 #include "runtime/trace.hpp"
 
@@ -102,6 +103,7 @@ bool beginTest(TextRange given) {
   if (!shouldRun(runState.testSuiteName, name) || !runsHere(runState.testSuiteName, name))
     return false;
   checkpoints.clear();
+  startSections();
   runningTest.reset(new RunningTest{std::string(name), TestStatus::OK, &formatters});
   try {
     announce(formatters, [&](OutputFormatter& f) { f.testStarted(runningTest->name); });
