@@ -95,3 +95,5 @@ requires requires(Body&& body) {
 }
 
 }  // namespace unittest
+
+#include "harness/test_kinds.hpp"  // IWYU pragma: export
