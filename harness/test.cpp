@@ -101,6 +101,12 @@ bool beginTest(TextRange given) {
   const Locked locked(runLock());
   ensureInitialized();
   if (refusedInsideTest("The test", name)) return false;
+  if (namedBefore(runState.testSuiteName, name)) {
+    checkpoints.emplace_back("Error: two tests are named " +
+                             listedName(runState.testSuiteName, name));
+    fail({}, nullptr);
+    return false;
+  }
   if (!shouldRun(runState.testSuiteName, name) || !runsHere(runState.testSuiteName, name))
     return false;
   checkpoints.clear();
