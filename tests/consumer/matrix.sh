@@ -181,6 +181,9 @@ strict_warnings=(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversio
 installed_headers() {
   local include=$work/prefix-$2/include header failed=0 strict=("${strict_warnings[@]}")
   [[ $1 != gcc ]] || strict+=(-Wuseless-cast)
+  # Away from the sources: a quoted include from standard input looks in the
+  # working folder first.
+  cd "$work"
   while read -r header; do
     echo '#include "'"$header"'"' | compile "$1" -std=c++20 -fsyntax-only -I "$include/options" \
       -x c++ - || { echo "$header does not compile on its own"; failed=1; }
