@@ -1,0 +1,114 @@
+#include "harness/compat/common/report.hpp"
+
+#include <exception>
+
+#include "harness/compat/common/sections.hpp"
+#include "harness/failure.hpp"
+#include "harness/internal/running_test.hpp"
+#include "runtime/assertion.hpp"
+#include "runtime/exceptions.hpp"
+#include "runtime/trace.hpp"
+
+namespace unittest::compat {
+
+namespace {
+
+thread_local std::vector<std::string> scopedMessages;
+thread_local long countingDepth = 0;
+thread_local long countedFailures = 0;
+thread_local bool fatalSeen = false;
+
+}  // namespace
+
+std::string positionOf(const runtime::SourceLocation& where) {
+  return runtime::positionText(where);
+}
+
+void fail(std::vector<std::string> lines, bool fatal) {
+  if (countingDepth > 0) {
+    ++countedFailures;
+  } else {
+    for (const std::string& line : lines) checkpoint(line);
+    if (const std::string path = sectionPath(); !path.empty()) checkpoint("  in section " + path);
+    for (const std::string& message : scopedMessages) checkpoint("  with " + message);
+    reportFailure();
+  }
+  if (!fatal) return;
+  fatalSeen = true;
+  endTest();
+}
+
+void failWithCurrentException(std::string_view where) {
+  const runtime::Exception record = runtime::exceptionRecord(std::current_exception());
+  if (countingDepth > 0) {
+    ++countedFailures;
+    return;
+  }
+  std::string title = "Unhandled exception";
+  if (!where.empty()) title += std::string(" in ") + std::string(where);
+  checkpoint(title + ": " + record.msg + " [" + record.name + "]");
+  if (const std::string path = sectionPath(); !path.empty()) checkpoint("  in section " + path);
+  reportFailure(runtime::getStackTrace(record));
+}
+
+bool runningTestFailed() {
+  const detail::Locked locked(detail::runLock());
+  return detail::runningTest && detail::runningTest->status == TestStatus::FAILED;
+}
+
+bool fatalFailureSeen() {
+  return fatalSeen;
+}
+
+void forgetFatalFailure() {
+  fatalSeen = false;
+}
+
+void endTest() {
+  throw detail::EndTest{};
+}
+
+std::string currentExceptionText() {
+  const runtime::Exception record = runtime::exceptionRecord(std::current_exception());
+  return record.msg.empty() ? record.name : record.name + ": " + record.msg;
+}
+
+bool endingTest() {
+  try {
+    throw;
+  } catch (const detail::EndTest&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+ScopedMessage::ScopedMessage(std::string text) {
+  scopedMessages.push_back(std::move(text));
+}
+
+ScopedMessage::~ScopedMessage() {
+  scopedMessages.pop_back();
+}
+
+FailureCount::FailureCount() : before_(countedFailures) {
+  ++countingDepth;
+}
+
+FailureCount::~FailureCount() {
+  --countingDepth;
+}
+
+long FailureCount::count() const {
+  return countedFailures - before_;
+}
+
+bool countingFailures() {
+  return countingDepth > 0;
+}
+
+void countFailure() {
+  ++countedFailures;
+}
+
+}  // namespace unittest::compat

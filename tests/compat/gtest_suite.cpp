@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <stdexcept>
+TEST(Basic, Passes) {
+  EXPECT_EQ(1 + 1, 2);
+  ASSERT_TRUE(true);
+}
+TEST(Basic, Fails) {
+  int x = 3;
+  EXPECT_EQ(x, 4) << "x is " << x;
+  EXPECT_TRUE(true);
+}
+TEST(Basic, FatalEnds) {
+  ASSERT_EQ(1, 2);
+  FAIL() << "not reached";
+}
+TEST(Basic, Skips) {
+  GTEST_SKIP() << "not today";
+  FAIL();
+}
+TEST(Basic, DISABLED_Off) {
+  FAIL();
+}
+TEST(Basic, Throws) {
+  throw std::runtime_error("boom");
+}
+TEST(Basic, ThrowFamily) {
+  EXPECT_THROW(throw std::logic_error("x"), std::logic_error);
+  EXPECT_ANY_THROW(throw 1);
+  EXPECT_NO_THROW((void)0);
+}
+TEST(Basic, ThrowWrong) {
+  EXPECT_THROW(throw std::logic_error("x"), std::out_of_range);
+}
+TEST(Basic, Strings) {
+  EXPECT_STREQ("a", "a");
+  EXPECT_STRCASEEQ("A", "a");
+  EXPECT_NEAR(1.0, 1.05, 0.1);
+  EXPECT_DOUBLE_EQ(0.1 + 0.2, 0.3);
+}
+TEST(Basic, Death) {
+  EXPECT_DEATH(std::abort(), "");
+  EXPECT_EXIT(std::exit(3), testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(std::raise(SIGSEGV), testing::KilledBySignal(SIGSEGV), "");
+}
+TEST(Basic, DeathFails) {
+  EXPECT_DEATH((void)0, "");
+}
+struct Fix : testing::Test {
+  int v = 0;
+  void SetUp() override { v = 5; }
+  void TearDown() override {}
+};
+TEST_F(Fix, SetUpRan) {
+  EXPECT_EQ(v, 5);
+}
+struct P : testing::TestWithParam<int> {};
+TEST_P(P, Even) {
+  EXPECT_EQ(GetParam() % 2, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Nums, P, testing::Values(2, 4, 5));
+template <class T>
+struct Typed : testing::Test {
+  T value{};
+};
+using MyTypes = testing::Types<int, long>;
+TYPED_TEST_SUITE(Typed, MyTypes);
+TYPED_TEST(Typed, Zero) {
+  EXPECT_EQ(this->value, TypeParam{});
+}
+TEST(Basic, Trace) {
+  SCOPED_TRACE("in trace");
+  EXPECT_EQ(1, 2);
+}
