@@ -4,6 +4,11 @@
 // reports, traces, JUnit and discovery are the harness's.
 #pragma once
 
+// The harness's own short macros would take the peer's names.
+#ifndef UNITTEST_NO_SHORT_MACROS
+#define UNITTEST_NO_SHORT_MACROS
+#endif
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>

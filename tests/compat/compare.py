@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""A suite written for a peer, built with the peer and with the harness's
+compatibility target: each test's verdict (pass, fail, skip, not run) and
+whether the exit status is zero agree, and the harness's JUnit report is
+valid against Jenkins' schema.
+
+  compare.py PEER OURS THEIRS SCHEMA [ARGS...]
+
+PEER is gtest, catch2 or doctest; ARGS are given to both programs in the
+peer's own spelling.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+
+
+def run(command, env=None):
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          env=env, timeout=120, check=False)
+    return done.returncode
+
+
+def junit_verdicts(path, case_name):
+    """testcase elements of a JUnit document -> {name: verdict}."""
+    verdicts = {}
+    for case in ElementTree.parse(path).iter("testcase"):
+        name = case_name(case)
+        if case.get("status") == "notrun":
+            verdict = "not run"
+        elif case.find("skipped") is not None or case.get("result") == "skipped":
+            verdict = "skip"
+        elif case.find("failure") is not None or case.find("error") is not None:
+            verdict = "fail"
+        else:
+            verdict = "pass"
+        # A peer that writes a case per section: the test fails if one does.
+        if verdicts.get(name) != "fail":
+            verdicts[name] = verdict
+    return verdicts
+
+
+def catch2_verdicts(path):
+    """Catch2's XML report -> {test name: verdict}."""
+    verdicts = {}
+    for case in ElementTree.parse(path).iter("TestCase"):
+        result = case.find("OverallResult")
+        verdicts[case.get("name")] = "pass" if result.get("success") == "true" else "fail"
+    return verdicts
+
+
+def doctest_verdicts(path):
+    """doctest's XML report -> {test name: verdict}."""
+    verdicts = {}
+    for case in ElementTree.parse(path).iter("TestCase"):
+        if case.get("skipped") == "true":
+            verdicts[case.get("name")] = "skip"
+            continue
+        result = case.find("OverallResultsAsserts")
+        passed = result.get("test_case_success") == "true"
+        verdicts[case.get("name")] = "pass" if passed else "fail"
+    return verdicts
+
+
+def peer_run(peer, program, args, folder):
+    report = os.path.join(folder, "peer.xml")
+    if peer == "gtest":
+        status = run([program, "--gtest_output=xml:" + report] + args)
+        return status, junit_verdicts(report, lambda c: c.get("classname") + "." + c.get("name"))
+    if peer == "catch2":
+        status = run([program, "-r", "xml", "-o", report] + args)
+        return status, catch2_verdicts(report)
+    status = run([program, "--reporters=xml", "--out=" + report] + args)
+    return status, doctest_verdicts(report)
+
+
+def our_run(peer, program, args, folder, schema):
+    report = os.path.join(folder, "ours.xml")
+    env = dict(os.environ, ZUTTEST_JUNIT_XML=report)
+    status = run([program] + args, env)
+    lint = subprocess.run(["xmllint", "--noout", "--schema", schema, report],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    problems = [] if lint.returncode == 0 else [lint.stderr.decode(errors="replace")]
+    if peer == "gtest":
+        name = lambda c: c.get("classname") + "." + c.get("name")
+    else:
+        name = lambda c: c.get("name")
+    return status, junit_verdicts(report, name), problems
+
+
+def main():
+    peer, ours, theirs, schema = sys.argv[1:5]
+    args = sys.argv[5:]
+    with tempfile.TemporaryDirectory() as folder:
+        peer_status, peer_verdicts = peer_run(peer, theirs, args, folder)
+        our_status, our_verdicts, problems = our_run(peer, ours, args, folder, schema)
+    # What the peer does not run, the harness neither runs nor reports.
+    for name, verdict in peer_verdicts.items():
+        if verdict == "not run":
+            our_verdicts.setdefault(name, "not run")
+    for name in sorted(set(peer_verdicts) | set(our_verdicts)):
+        mine = our_verdicts.get(name, "absent")
+        theirs_verdict = peer_verdicts.get(name, "absent")
+        if mine != theirs_verdict:
+            problems.append(f"{name}: {peer} says {theirs_verdict}, the harness says {mine}")
+    if (peer_status == 0) != (our_status == 0):
+        problems.append(f"exit status: {peer} {peer_status}, the harness {our_status}")
+    if not peer_verdicts and not args:
+        problems.append(f"{peer} ran no test")
+    for problem in problems:
+        print(problem)
+    print(f"{len(peer_verdicts)} tests compared with {peer}" if not problems else "differs")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
