@@ -87,6 +87,12 @@ CommandLine parseCommandLine(int argc, const char* const argv[], bool options) {
   return line;
 }
 
+bool isHarnessOption(std::string_view argument) {
+  if (argument == "--") return true;
+  CommandLine line;
+  return argument.starts_with("--") && (readFlag(line, argument) || readValued(line, argument));
+}
+
 std::string_view commandLineHelp() noexcept {
   return "Usage: <program> [option...] [filter...] [-- program arguments]\n"
          "\n"

@@ -48,6 +48,10 @@ void acceptOptions() noexcept;
 /// `options`, filters and options as above.
 [[nodiscard]] CommandLine parseCommandLine(int argc, const char* const argv[], bool options);
 
+/// Whether `argument` is one of the options above (or the lone "--"), for
+/// a peer's main that takes options of its own.
+[[nodiscard]] bool isHarnessOption(std::string_view argument);
+
 /// The text of --help.
 [[nodiscard]] std::string_view commandLineHelp() noexcept;
 

@@ -26,6 +26,8 @@ def run(command, env=None):
 def junit_verdicts(path, case_name):
     """testcase elements of a JUnit document -> {name: verdict}."""
     verdicts = {}
+    if not os.path.exists(path):
+        return verdicts
     for case in ElementTree.parse(path).iter("testcase"):
         name = case_name(case)
         if case.get("status") == "notrun":
@@ -82,7 +84,11 @@ def our_run(peer, program, args, folder, schema):
     status = run([program] + args, env)
     lint = subprocess.run(["xmllint", "--noout", "--schema", schema, report],
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
-    problems = [] if lint.returncode == 0 else [lint.stderr.decode(errors="replace")]
+    problems = []
+    if not os.path.exists(report):
+        problems.append("the harness wrote no report")
+    elif lint.returncode != 0:
+        problems = [lint.stderr.decode(errors="replace")]
     if peer == "gtest":
         name = lambda c: c.get("classname") + "." + c.get("name")
     else:
@@ -97,9 +103,11 @@ def main():
         peer_status, peer_verdicts = peer_run(peer, theirs, args, folder)
         our_status, our_verdicts, problems = our_run(peer, ours, args, folder, schema)
     # What the peer does not run, the harness neither runs nor reports.
+    # doctest reports the tests its filters leave out as skipped.
+    left_out = "skip" if peer == "doctest" and args else "not run"
     for name, verdict in peer_verdicts.items():
-        if verdict == "not run":
-            our_verdicts.setdefault(name, "not run")
+        if verdict in ("not run", left_out) and name not in our_verdicts:
+            our_verdicts[name] = verdict
     for name in sorted(set(peer_verdicts) | set(our_verdicts)):
         mine = our_verdicts.get(name, "absent")
         theirs_verdict = peer_verdicts.get(name, "absent")

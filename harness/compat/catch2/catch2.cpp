@@ -1,11 +1,10 @@
 // Catch2's registration, messages, matchers and command line on the harness.
-#include "catch2/catch.hpp"
-
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
+#include "catch2/catch.hpp"
 #include "harness/command_line.hpp"
 #include "harness/compat/common/outcome.hpp"
 #include "harness/program.hpp"
@@ -140,13 +139,38 @@ struct Options {
 Options options;
 
 bool takesValue(std::string_view option) {
-  static constexpr std::string_view valued[] = {
-      "-r", "--reporter", "-o",      "--out",        "-d",       "--durations", "-x",
-      "--abortx", "--order", "--rng-seed", "-c", "--section", "-n", "--name",
-      "--use-colour", "--colour-mode", "-w", "--warn", "--verbosity", "-v",
-      "--wait-for-keypress", "--shard-count", "--shard-index", "--benchmark-samples",
-      "--benchmark-resamples", "--benchmark-confidence-interval", "--benchmark-warmup-time",
-      "-#", "--input-file", "-f", "--min-duration", "-D"};
+  static constexpr std::string_view valued[] = {"-r",
+                                                "--reporter",
+                                                "-o",
+                                                "--out",
+                                                "-d",
+                                                "--durations",
+                                                "-x",
+                                                "--abortx",
+                                                "--order",
+                                                "--rng-seed",
+                                                "-c",
+                                                "--section",
+                                                "-n",
+                                                "--name",
+                                                "--use-colour",
+                                                "--colour-mode",
+                                                "-w",
+                                                "--warn",
+                                                "--verbosity",
+                                                "-v",
+                                                "--wait-for-keypress",
+                                                "--shard-count",
+                                                "--shard-index",
+                                                "--benchmark-samples",
+                                                "--benchmark-resamples",
+                                                "--benchmark-confidence-interval",
+                                                "--benchmark-warmup-time",
+                                                "-#",
+                                                "--input-file",
+                                                "-f",
+                                                "--min-duration",
+                                                "-D"};
   for (const std::string_view name : valued)
     if (option == name) return true;
   return false;
@@ -187,8 +211,7 @@ void readCommandLine(int argc, char* argv[]) {
       options.list = true;
     } else if (argument == "-a" || argument == "--abort") {
       options.abort = true;
-    } else if (harnessFilters || (argument.starts_with("--") && unittest::optionsAccepted() &&
-                                  !takesValue(argument) && argument.find("-", 2) == 0)) {
+    } else if (harnessFilters || unittest::isHarnessOption(argv[i])) {
       options.harnessArguments.push_back(argv[i]);
     } else if (argument.starts_with("-") && argument.size() > 1) {
       readOption(argument, value);
@@ -281,10 +304,10 @@ void failWith(const runtime::SourceLocation& where, const std::string& message, 
 
 void throwFailure(const runtime::SourceLocation& where, const char* expression, const char* what,
                   const std::string& thrown, bool fatal) {
-  unittest::compat::fail({unittest::compat::positionOf(where) + ": Check failed: " + expression +
-                              " " + what,
-                          std::string(expression) + " threw " + thrown},
-                         fatal);
+  unittest::compat::fail(
+      {unittest::compat::positionOf(where) + ": Check failed: " + expression + " " + what,
+       std::string(expression) + " threw " + thrown},
+      fatal);
 }
 
 std::string currentWhat() {
@@ -332,9 +355,9 @@ bool StringMatcher::match(const std::string& value) const {
     case equals:
       return v == t;
     case regex:
-      return std::regex_match(value, std::regex(text, sensitivity == CaseSensitive::No
-                                                          ? std::regex::icase
-                                                          : std::regex::ECMAScript));
+      return std::regex_match(
+          value, std::regex(text, sensitivity == CaseSensitive::No ? std::regex::icase
+                                                                   : std::regex::ECMAScript));
   }
   return false;
 }
@@ -351,8 +374,7 @@ bool FloatMatcher::match(double value) const {
     case absolute:
       return std::fabs(value - target) <= tolerance;
     case relative:
-      return std::fabs(value - target) <=
-             tolerance * std::max(std::fabs(value), std::fabs(target));
+      return std::fabs(value - target) <= tolerance * std::max(std::fabs(value), std::fabs(target));
     case ulps: {
       if (std::isnan(value) || std::isnan(target)) return false;
       const auto steps = [&](auto a, auto b) {
@@ -365,8 +387,9 @@ bool FloatMatcher::match(double value) const {
         (void)sizeof(Float);
         return count;
       };
-      const std::uint64_t count = single ? steps(static_cast<float>(value), static_cast<float>(target))
-                                         : steps(value, target);
+      const std::uint64_t count = single
+                                      ? steps(static_cast<float>(value), static_cast<float>(target))
+                                      : steps(value, target);
       return count <= static_cast<std::uint64_t>(tolerance);
     }
   }

@@ -212,7 +212,9 @@ struct Not {
   std::string describe() const { return "not " + a.describe(); }
 };
 template <class M>
-concept Matcher = requires(const M& m) { m.describe(); };
+concept Matcher = requires(const M& m) {
+  m.describe();
+};
 }  // namespace Impl
 
 template <Impl::Matcher A, Impl::Matcher B>
@@ -520,8 +522,8 @@ auto valuesOf(as<T>, Ts&&... values) {
   return std::vector<T>{T(std::forward<Ts>(values))...};
 }
 template <class T, class... Ts>
-requires(!std::is_same_v<std::decay_t<T>, GeneratorWrapper<std::decay_t<T>>>)
-auto valuesOf(T&& first, Ts&&... values) {
+requires(!std::is_same_v<std::decay_t<T>, GeneratorWrapper<std::decay_t<T>>>) auto valuesOf(
+    T&& first, Ts&&... values) {
   using Value = std::decay_t<T>;
   return std::vector<Value>{Value(std::forward<T>(first)), Value(std::forward<Ts>(values))...};
 }
@@ -541,30 +543,30 @@ T generate(const char* place, std::vector<T> all) {
 #define CATCH_COMPAT_STRING(x) CATCH_COMPAT_STRING2(x)
 #define CATCH_COMPAT_HERE ::runtime::SourceLocation::current()
 
-#define CATCH_COMPAT_TEST_CASE2(function, ...)                                             \
-  static void function();                                                                  \
-  [[maybe_unused]] static const bool CATCH_COMPAT_JOIN(function, _registered) =            \
+#define CATCH_COMPAT_TEST_CASE2(function, ...)                                               \
+  static void function();                                                                    \
+  [[maybe_unused]] static const bool CATCH_COMPAT_JOIN(function, _registered) =              \
       ::Catch::Detail::registerTest(CATCH_COMPAT_NAME_TAGS(__VA_ARGS__), __FILE__, __LINE__, \
-                                    &function);                                            \
+                                    &function);                                              \
   static void function()
 #define CATCH_COMPAT_NAME_TAGS(...) CATCH_COMPAT_NAME_TAGS2(__VA_ARGS__, "", "")
 #define CATCH_COMPAT_NAME_TAGS2(name, tags, ...) name, tags
 #define TEST_CASE(...) CATCH_COMPAT_TEST_CASE2(CATCH_COMPAT_UNIQUE(catch_test_), __VA_ARGS__)
 
-#define CATCH_COMPAT_METHOD2(type, fixture, ...)                                           \
-  namespace {                                                                              \
-  struct type : fixture {                                                                  \
-    void test();                                                                           \
-  };                                                                                       \
-  }                                                                                        \
-  [[maybe_unused]] static const bool CATCH_COMPAT_JOIN(type, _registered) =                \
+#define CATCH_COMPAT_METHOD2(type, fixture, ...)                                             \
+  namespace {                                                                                \
+  struct type : fixture {                                                                    \
+    void test();                                                                             \
+  };                                                                                         \
+  }                                                                                          \
+  [[maybe_unused]] static const bool CATCH_COMPAT_JOIN(type, _registered) =                  \
       ::Catch::Detail::registerTest(CATCH_COMPAT_NAME_TAGS(__VA_ARGS__), __FILE__, __LINE__, \
-                                    [] { type().test(); });                                \
+                                    [] { type().test(); });                                  \
   void type::test()
 #define TEST_CASE_METHOD(fixture, ...) \
   CATCH_COMPAT_METHOD2(CATCH_COMPAT_UNIQUE(CatchFixture_), fixture, __VA_ARGS__)
-#define METHOD_AS_TEST_CASE(method, ...)                                                  \
-  [[maybe_unused]] static const bool CATCH_COMPAT_UNIQUE(catch_method_) =                 \
+#define METHOD_AS_TEST_CASE(method, ...)                                                     \
+  [[maybe_unused]] static const bool CATCH_COMPAT_UNIQUE(catch_method_) =                    \
       ::Catch::Detail::registerTest(CATCH_COMPAT_NAME_TAGS(__VA_ARGS__), __FILE__, __LINE__, \
                                     [] { ::Catch::Detail::callMethod(&method); })
 namespace Catch::Detail {
@@ -576,14 +578,14 @@ void callMethod(void (C::*method)()) {
 }  // namespace Catch::Detail
 
 // One test per type; the type is `TestType` in the body.
-#define CATCH_COMPAT_TEMPLATE2(function, name, tags, ...)                                   \
-  template <class TestType>                                                                 \
-  static void function();                                                                   \
-  [[maybe_unused]] static const bool CATCH_COMPAT_JOIN(function, _registered) =             \
-      ::Catch::Detail::registerTemplate<__VA_ARGS__>(                                        \
-          name, tags, #__VA_ARGS__, __FILE__, __LINE__,                                     \
-          []<class T>(std::type_identity<T>) { return &function<T>; });                     \
-  template <class TestType>                                                                 \
+#define CATCH_COMPAT_TEMPLATE2(function, name, tags, ...)                       \
+  template <class TestType>                                                     \
+  static void function();                                                       \
+  [[maybe_unused]] static const bool CATCH_COMPAT_JOIN(function, _registered) = \
+      ::Catch::Detail::registerTemplate<__VA_ARGS__>(                           \
+          name, tags, #__VA_ARGS__, __FILE__, __LINE__,                         \
+          []<class T>(std::type_identity<T>) { return &function<T>; });         \
+  template <class TestType>                                                     \
   static void function()
 #define TEMPLATE_TEST_CASE(name, tags, ...) \
   CATCH_COMPAT_TEMPLATE2(CATCH_COMPAT_UNIQUE(catch_template_), name, tags, __VA_ARGS__)
@@ -605,8 +607,8 @@ bool registerTemplate(const char* name, const char* tags, const char* list, cons
 #define SECTION(...) \
   if (const ::unittest::compat::SectionScope catch_section{CATCH_COMPAT_FIRST(__VA_ARGS__, "")})
 #define CATCH_COMPAT_FIRST(first, ...) first
-#define DYNAMIC_SECTION(...)                                                          \
-  if (const ::unittest::compat::SectionScope catch_section{                          \
+#define DYNAMIC_SECTION(...)                                \
+  if (const ::unittest::compat::SectionScope catch_section{ \
           (::Catch::Detail::Stream() << __VA_ARGS__).str()})
 #define SCENARIO(...) TEST_CASE("Scenario: " __VA_ARGS__)
 #define GIVEN(desc) SECTION(std::string("Given: ") + desc)
@@ -622,39 +624,40 @@ bool registerTemplate(const char* name, const char* tags, const char* list, cons
 #define CHECK(...) CATCH_COMPAT_CHECK(true, false, __VA_ARGS__)
 #define REQUIRE_FALSE(...) CATCH_COMPAT_CHECK(false, true, __VA_ARGS__)
 #define CHECK_FALSE(...) CATCH_COMPAT_CHECK(false, false, __VA_ARGS__)
-#define CHECK_NOFAIL(...)                                   \
-  do {                                                      \
-    const ::unittest::compat::FailureCount catch_nofail;    \
-    CATCH_COMPAT_CHECK(true, false, __VA_ARGS__);           \
+#define CHECK_NOFAIL(...)                                \
+  do {                                                   \
+    const ::unittest::compat::FailureCount catch_nofail; \
+    CATCH_COMPAT_CHECK(true, false, __VA_ARGS__);        \
   } while (false)
-#define CHECKED_IF(...)                     \
+#define CHECKED_IF(...)                         \
   CATCH_COMPAT_CHECK(true, false, __VA_ARGS__); \
   if (__VA_ARGS__)
-#define CHECKED_ELSE(...)                   \
+#define CHECKED_ELSE(...)                       \
   CATCH_COMPAT_CHECK(true, false, __VA_ARGS__); \
   if (!(__VA_ARGS__))
 #define STATIC_REQUIRE(...) static_assert(__VA_ARGS__, #__VA_ARGS__)
 #define STATIC_CHECK(...) static_assert(__VA_ARGS__, #__VA_ARGS__)
 #define STATIC_REQUIRE_FALSE(...) static_assert(!(__VA_ARGS__), "!(" #__VA_ARGS__ ")")
 
-#define CATCH_COMPAT_THAT(fatal, value, matcher)                                      \
+#define CATCH_COMPAT_THAT(fatal, value, matcher) \
   ::Catch::Detail::checkThat(CATCH_COMPAT_HERE, #value, #matcher, value, matcher, fatal)
 #define REQUIRE_THAT(value, matcher) CATCH_COMPAT_THAT(true, value, matcher)
 #define CHECK_THAT(value, matcher) CATCH_COMPAT_THAT(false, value, matcher)
 
 // The harness's own end of a test is no exception of the expression.
-#define CATCH_COMPAT_THROWS(fatal, expression, handler, what, passes)                       \
-  do {                                                                                      \
-    bool catch_passes = false;                                                              \
-    std::string catch_thrown = "nothing";                                                   \
-    try {                                                                                   \
-      static_cast<void>(expression);                                                        \
-    } handler catch (...) {                                                                 \
-      if (::unittest::compat::endingTest()) throw;                                          \
-      catch_thrown = ::Catch::Detail::currentWhat();                                        \
-      catch_passes = passes;                                                                \
-    }                                                                                       \
-    if (!catch_passes)                                                                      \
+#define CATCH_COMPAT_THROWS(fatal, expression, handler, what, passes)                           \
+  do {                                                                                          \
+    bool catch_passes = false;                                                                  \
+    std::string catch_thrown = "nothing";                                                       \
+    try {                                                                                       \
+      static_cast<void>(expression);                                                            \
+    }                                                                                           \
+    handler catch (...) {                                                                       \
+      if (::unittest::compat::endingTest()) throw;                                              \
+      catch_thrown = ::Catch::Detail::currentWhat();                                            \
+      catch_passes = passes;                                                                    \
+    }                                                                                           \
+    if (!catch_passes)                                                                          \
       ::Catch::Detail::throwFailure(CATCH_COMPAT_HERE, #expression, what, catch_thrown, fatal); \
   } while (false)
 #define REQUIRE_THROWS(...) CATCH_COMPAT_THROWS(true, __VA_ARGS__, , "throws", true)
@@ -667,54 +670,56 @@ bool registerTemplate(const char* name, const char* tags, const char* list, cons
   CATCH_COMPAT_THROWS(true, expression, CATCH_COMPAT_AS(kind), "throws " #kind, false)
 #define CHECK_THROWS_AS(expression, kind) \
   CATCH_COMPAT_THROWS(false, expression, CATCH_COMPAT_AS(kind), "throws " #kind, false)
-#define CATCH_COMPAT_WITH(fatal, expression, matcher)                                         \
-  CATCH_COMPAT_THROWS(fatal, expression, , "throws with " #matcher,                           \
+#define CATCH_COMPAT_WITH(fatal, expression, matcher)               \
+  CATCH_COMPAT_THROWS(fatal, expression, , "throws with " #matcher, \
                       ::Catch::Detail::messageMatches(::Catch::Detail::messageMatcher(matcher)))
 #define REQUIRE_THROWS_WITH(expression, matcher) CATCH_COMPAT_WITH(true, expression, matcher)
 #define CHECK_THROWS_WITH(expression, matcher) CATCH_COMPAT_WITH(false, expression, matcher)
-#define CATCH_COMPAT_MATCHES(kind, matcher)                                                   \
-  catch (const kind&) {                                                                       \
-    catch_passes = ::Catch::Detail::messageMatches(matcher);                                  \
-    catch_thrown = ::Catch::Detail::currentWhat();                                            \
+#define CATCH_COMPAT_MATCHES(kind, matcher)                  \
+  catch (const kind&) {                                      \
+    catch_passes = ::Catch::Detail::messageMatches(matcher); \
+    catch_thrown = ::Catch::Detail::currentWhat();           \
   }
-#define REQUIRE_THROWS_MATCHES(expression, kind, matcher)                              \
-  CATCH_COMPAT_THROWS(true, expression, CATCH_COMPAT_MATCHES(kind, matcher),           \
+#define REQUIRE_THROWS_MATCHES(expression, kind, matcher)                    \
+  CATCH_COMPAT_THROWS(true, expression, CATCH_COMPAT_MATCHES(kind, matcher), \
                       "throws " #kind " matching " #matcher, false)
-#define CHECK_THROWS_MATCHES(expression, kind, matcher)                                \
-  CATCH_COMPAT_THROWS(false, expression, CATCH_COMPAT_MATCHES(kind, matcher),          \
+#define CHECK_THROWS_MATCHES(expression, kind, matcher)                       \
+  CATCH_COMPAT_THROWS(false, expression, CATCH_COMPAT_MATCHES(kind, matcher), \
                       "throws " #kind " matching " #matcher, false)
-#define CATCH_COMPAT_NOTHROW(fatal, expression) \
-  CATCH_COMPAT_THROWS(fatal, ((void)(expression), throw ::Catch::Detail::NoThrow{}),     \
-                      catch (const ::Catch::Detail::NoThrow&) { catch_passes = true; }, \
-                      "throws nothing", false)
+#define CATCH_COMPAT_NOTHROW(fatal, expression)                      \
+  CATCH_COMPAT_THROWS(                                               \
+      fatal, ((void)(expression), throw ::Catch::Detail::NoThrow{}), \
+      catch (const ::Catch::Detail::NoThrow&) { catch_passes = true; }, "throws nothing", false)
 #define REQUIRE_NOTHROW(...) CATCH_COMPAT_NOTHROW(true, __VA_ARGS__)
 #define CHECK_NOTHROW(...) CATCH_COMPAT_NOTHROW(false, __VA_ARGS__)
 namespace Catch::Detail {
 struct NoThrow {};
 }  // namespace Catch::Detail
 
-#define INFO(...)                                                              \
-  const ::unittest::compat::ScopedMessage CATCH_COMPAT_UNIQUE(catch_info_)(    \
+#define INFO(...)                                                           \
+  const ::unittest::compat::ScopedMessage CATCH_COMPAT_UNIQUE(catch_info_)( \
       (::Catch::Detail::Stream() << __VA_ARGS__).str())
 #define UNSCOPED_INFO(...) INFO(__VA_ARGS__)
 #define CAPTURE(...)                                                        \
   const ::unittest::compat::ScopedMessage CATCH_COMPAT_UNIQUE(catch_info_)( \
       ::Catch::Detail::captured(#__VA_ARGS__, __VA_ARGS__))
-#define WARN(...) ::Catch::Detail::warn(CATCH_COMPAT_HERE, (::Catch::Detail::Stream() << __VA_ARGS__).str())
-#define FAIL(...) \
-  ::Catch::Detail::failWith(CATCH_COMPAT_HERE, (::Catch::Detail::Stream() << "" __VA_ARGS__).str(), true)
-#define FAIL_CHECK(...) \
-  ::Catch::Detail::failWith(CATCH_COMPAT_HERE, (::Catch::Detail::Stream() << "" __VA_ARGS__).str(), false)
+#define WARN(...) \
+  ::Catch::Detail::warn(CATCH_COMPAT_HERE, (::Catch::Detail::Stream() << __VA_ARGS__).str())
+#define FAIL(...)                              \
+  ::Catch::Detail::failWith(CATCH_COMPAT_HERE, \
+                            (::Catch::Detail::Stream() << "" __VA_ARGS__).str(), true)
+#define FAIL_CHECK(...)                        \
+  ::Catch::Detail::failWith(CATCH_COMPAT_HERE, \
+                            (::Catch::Detail::Stream() << "" __VA_ARGS__).str(), false)
 #define SUCCEED(...) static_cast<void>(0)
 #define SKIP(...) ::unittest::skip((::Catch::Detail::Stream() << "" __VA_ARGS__).str())
 
 // The generator's helpers (range, values, take) are found unqualified, as in Catch2.
-#define GENERATE(...)                                                                      \
-  ::Catch::Generators::generate(                                                           \
-      __FILE__ ":" CATCH_COMPAT_STRING(__LINE__) ":" CATCH_COMPAT_STRING(__COUNTER__),      \
-      [&] {                                                                                \
-        using namespace ::Catch::Generators;                                               \
-        return valuesOf(__VA_ARGS__);                                                      \
+#define GENERATE(...)                                                                        \
+  ::Catch::Generators::generate(                                                             \
+      __FILE__ ":" CATCH_COMPAT_STRING(__LINE__) ":" CATCH_COMPAT_STRING(__COUNTER__), [&] { \
+        using namespace ::Catch::Generators;                                                 \
+        return valuesOf(__VA_ARGS__);                                                        \
       }())
 #define GENERATE_COPY(...) GENERATE(__VA_ARGS__)
 #define GENERATE_REF(...) GENERATE(__VA_ARGS__)
