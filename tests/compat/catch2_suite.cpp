@@ -1,7 +1,6 @@
 // A suite written for Catch2 v2, built with Catch2 and with options::catch2.
 #define CATCH_CONFIG_MAIN
 #include <catch2/catch.hpp>
-
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -67,10 +66,16 @@ TEST_CASE("nested sections pass") {
   int depth = 0;
   SECTION("outer") {
     ++depth;
-    SECTION("inner a") { CHECK(depth == 1); }
-    SECTION("inner b") { CHECK(depth == 1); }
+    SECTION("inner a") {
+      CHECK(depth == 1);
+    }
+    SECTION("inner b") {
+      CHECK(depth == 1);
+    }
   }
-  SECTION("other") { CHECK(depth == 0); }
+  SECTION("other") {
+    CHECK(depth == 0);
+  }
 }
 
 TEST_CASE("throws family") {
@@ -78,7 +83,7 @@ TEST_CASE("throws family") {
   CHECK_THROWS_AS(throwing(), std::runtime_error);
   CHECK_THROWS_WITH(throwing(), "operand");
   CHECK_THROWS_WITH(throwing(), Catch::Matchers::Contains("era"));
-  CHECK_NOTHROW(1 + 1);
+  CHECK_NOTHROW(std::string("no throw"));
 }
 
 TEST_CASE("throws the wrong kind") {
@@ -153,7 +158,9 @@ SCENARIO("scenario") {
     int n = 1;
     WHEN("doubled") {
       n *= 2;
-      THEN("it is two") { CHECK(n == 2); }
+      THEN("it is two") {
+        CHECK(n == 2);
+      }
     }
   }
 }

@@ -1,5 +1,6 @@
 // A suite written for doctest, built with doctest and with options::doctest.
-#define DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN
+// The program's own main, as a suite with set-up of its own writes it.
+#define DOCTEST_CONFIG_IMPLEMENT
 #include <doctest/doctest.h>
 
 #include <stdexcept>
@@ -82,7 +83,7 @@ TEST_CASE("throws family") {
   CHECK_THROWS_AS(throwing(), std::runtime_error);
   CHECK_THROWS_WITH(throwing(), "operand");
   CHECK_THROWS_WITH_AS(throwing(), "operand", std::runtime_error);
-  CHECK_NOTHROW(1 + 1);
+  CHECK_NOTHROW(std::string("no throw"));
 }
 
 TEST_CASE("throws the wrong kind") {
@@ -139,4 +140,12 @@ TEST_SUITE("numbers") {
   TEST_CASE("fails in a suite") {
     CHECK(2 < 1);
   }
+}
+
+int main(int argc, char** argv) {
+  doctest::Context context;
+  context.applyCommandLine(argc, argv);
+  const int status = context.run();
+  if (context.shouldExit()) return status;
+  return status;
 }

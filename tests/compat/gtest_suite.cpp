@@ -1,7 +1,11 @@
+// A suite written for GoogleTest, built with GoogleTest and with options::gtest.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+static int suiteValue = 0;
 TEST(Basic, Passes) {
   EXPECT_EQ(1 + 1, 2);
   ASSERT_TRUE(true);
@@ -73,3 +77,73 @@ TEST(Basic, Trace) {
   SCOPED_TRACE("in trace");
   EXPECT_EQ(1, 2);
 }
+
+TEST(Death, StandardErrorMatched) {
+  EXPECT_DEATH(
+      {
+        std::fputs("bad thing happened", stderr);
+        std::abort();
+      },
+      "bad thing");
+}
+
+TEST(Death, StandardErrorNotMatched) {
+  EXPECT_DEATH(
+      {
+        std::fputs("something else", stderr);
+        std::abort();
+      },
+      "bad thing");
+}
+
+TEST(Death, WrongStatus) {
+  EXPECT_EXIT(std::exit(2), testing::ExitedWithCode(3), "");
+}
+
+struct Counted : testing::Test {
+  static int suiteSetUps;
+  int value = 0;
+  static void SetUpTestSuite() { ++suiteSetUps; }
+  void SetUp() override { value = 7; }
+  void TearDown() override { EXPECT_EQ(value, 7); }
+};
+int Counted::suiteSetUps = 0;
+
+TEST_F(Counted, FreshFixture) {
+  EXPECT_EQ(suiteSetUps, 1);
+  value = 7;
+}
+
+TEST_F(Counted, TearDownFails) {
+  value = 8;
+}
+
+struct FailingSetUp : testing::Test {
+  void SetUp() override { ASSERT_TRUE(false); }
+};
+
+TEST_F(FailingSetUp, BodySkipped) {
+  ADD_FAILURE() << "the body does not run";
+}
+
+TEST(Basic, PredicatesAndMessages) {
+  const auto even = [](int n) { return n % 2 == 0; };
+  EXPECT_PRED1(even, 4);
+  EXPECT_LT(1, 2) << "never shown";
+  EXPECT_GE(2, 2);
+  EXPECT_NE(nullptr, &suiteValue);
+}
+
+TEST(Basic, PredicateFails) {
+  const auto even = [](int n) { return n % 2 == 0; };
+  EXPECT_PRED1(even, 3);
+}
+
+struct Words : testing::TestWithParam<const char*> {};
+TEST_P(Words, NotEmpty) {
+  EXPECT_STRNE(GetParam(), "");
+}
+INSTANTIATE_TEST_SUITE_P(Some, Words, testing::Values("a", "b", ""),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return "word" + std::to_string(info.index);
+                         });
