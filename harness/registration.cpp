@@ -57,6 +57,8 @@ void runRegisteredSuites() {
   std::optional<std::mt19937_64> random;
   if (const auto seed = shuffleSeed()) random.emplace(*seed);
   for (long run = 0; run < repeatCount(); ++run) {
+    // Each repetition runs the same tests again, under the same names.
+    if (run > 0) detail::forgetTestNames();
     if (random) std::shuffle(suites.begin(), suites.end(), *random);
     for (const detail::RegisteredSuite& suite : suites) runSuite(suite.name, suite.body);
   }

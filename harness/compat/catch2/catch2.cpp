@@ -295,7 +295,7 @@ bool registerTest(const char* name, const char* tags, const char* file, unsigned
 }
 
 void warn(const runtime::SourceLocation& where, const std::string& message) {
-  runtime::writeError(unittest::compat::positionOf(where) + ": warning: " + message + "\n");
+  unittest::compat::warn({unittest::compat::positionOf(where) + ": Warning: " + message});
 }
 
 void failWith(const runtime::SourceLocation& where, const std::string& message, bool fatal) {

@@ -88,13 +88,15 @@ void runRegisteredTests(const PeerSelection& selection) {
   std::vector<Suite> suites = suitesOf(selection);
   // A selection of no test still announces the program's suite, as a run of
   // the harness's own whose filters select nothing.
-  if (suites.empty()) suites.push_back(Suite{std::string(runtime::executableName(
-                                                 runtime::cmdCount > 0 ? runtime::cmdLine[0]
-                                                                       : nullptr)),
-                                             {}});
+  if (suites.empty())
+    suites.push_back(Suite{
+        std::string(runtime::executableName(runtime::cmdCount > 0 ? runtime::cmdLine[0] : nullptr)),
+        {}});
   std::optional<std::mt19937_64> random;
   if (const auto seed = shuffleSeed()) random.emplace(*seed);
   for (long run = 0; run < repeatCount(); ++run) {
+    // Each repetition runs the same tests again, under the same names.
+    if (run > 0) detail::forgetTestNames();
     if (random) {
       std::shuffle(suites.begin(), suites.end(), *random);
       for (Suite& suite : suites) std::shuffle(suite.tests.begin(), suite.tests.end(), *random);

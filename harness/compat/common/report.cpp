@@ -5,6 +5,7 @@
 #include "harness/compat/common/sections.hpp"
 #include "harness/failure.hpp"
 #include "harness/internal/running_test.hpp"
+#include "harness/internal/sections.hpp"
 #include "runtime/assertion.hpp"
 #include "runtime/exceptions.hpp"
 #include "runtime/trace.hpp"
@@ -17,6 +18,7 @@ thread_local std::vector<std::string> scopedMessages;
 thread_local long countingDepth = 0;
 thread_local long countedFailures = 0;
 thread_local bool fatalSeen = false;
+thread_local long warningDepth = 0;
 
 }  // namespace
 
@@ -25,11 +27,18 @@ std::string positionOf(const runtime::SourceLocation& where) {
 }
 
 void fail(std::vector<std::string> lines, bool fatal) {
+  if (warningDepth > 0) {
+    // A warning's title says so.
+    if (const std::size_t at = lines.front().find(": Check failed: "); at != std::string::npos)
+      lines.front().replace(at, 16, ": Warning: ");
+    warn(std::move(lines));
+    return;
+  }
   if (countingDepth > 0) {
     ++countedFailures;
   } else {
     for (const std::string& line : lines) checkpoint(line);
-    if (const std::string path = sectionPath(); !path.empty()) checkpoint("  in section " + path);
+    if (const std::string path = sectionPath(); !path.empty()) checkpoint("In section: " + path);
     for (const std::string& message : scopedMessages) checkpoint("  with " + message);
     reportFailure();
   }
@@ -47,8 +56,22 @@ void failWithCurrentException(std::string_view where) {
   std::string title = "Unhandled exception";
   if (!where.empty()) title += std::string(" in ") + std::string(where);
   checkpoint(title + ": " + record.msg + " [" + record.name + "]");
-  if (const std::string path = sectionPath(); !path.empty()) checkpoint("  in section " + path);
+  if (const std::string path = sectionPath(); !path.empty()) checkpoint("In section: " + path);
   reportFailure(runtime::getStackTrace(record));
+}
+
+void warn(std::vector<std::string> lines) {
+  for (const std::string& message : scopedMessages) lines.push_back("  with " + message);
+  if (const std::string path = sectionPath(); !path.empty()) lines.push_back("In section: " + path);
+  detail::announceWarning(lines);
+}
+
+AsWarnings::AsWarnings() {
+  ++warningDepth;
+}
+
+AsWarnings::~AsWarnings() {
+  --warningDepth;
 }
 
 bool runningTestFailed() {

@@ -66,6 +66,19 @@ class FailureCount {
   long before_;
 };
 
+/// Shows the failures of its scope as warnings, which fail nothing
+/// (doctest's WARN); nests.
+class AsWarnings {
+ public:
+  AsWarnings();
+  AsWarnings(const AsWarnings&) = delete;
+  AsWarnings& operator=(const AsWarnings&) = delete;
+  ~AsWarnings();
+};
+
+/// Shows `lines`, with the scoped messages, as a warning: reported, never a failure.
+void warn(std::vector<std::string> lines);
+
 /// Whether failures are counted rather than reported just now.
 [[nodiscard]] bool countingFailures();
 /// Counts one failure.

@@ -229,7 +229,7 @@ bool registerTest(TestCaseData data, const char* suite, const char* file, unsign
 
 void message(const runtime::SourceLocation& where, const std::string& text, int level) {
   if (level == 0) {
-    runtime::writeError(unittest::compat::positionOf(where) + ": message: " + text + "\n");
+    unittest::compat::warn({unittest::compat::positionOf(where) + ": Message: " + text});
     return;
   }
   unittest::compat::fail({unittest::compat::positionOf(where) + ": Failed: " + text}, level == 2);

@@ -288,7 +288,7 @@ std::string typeNameOf() {
 #define DOCTEST_COMPAT_CONDITION(level, expected, ...)                              \
   do {                                                                              \
     if constexpr ((level) == 0) {                                                   \
-      const ::unittest::compat::FailureCount doctest_warning;                       \
+      const ::unittest::compat::AsWarnings doctest_warning;                         \
       UNITTEST_COMPAT_CONDITION(expected, false, #__VA_ARGS__, __VA_ARGS__);        \
     } else {                                                                        \
       UNITTEST_COMPAT_CONDITION(expected, (level) == 2, #__VA_ARGS__, __VA_ARGS__); \
