@@ -4,10 +4,13 @@ compatibility target: each test's verdict (pass, fail, skip, not run) and
 whether the exit status is zero agree, and the harness's JUnit report is
 valid against Jenkins' schema.
 
-  compare.py PEER OURS THEIRS SCHEMA [ARGS...]
+  compare.py PEER OURS THEIRS SCHEMA [--discovery] [ARGS...]
 
 PEER is gtest, catch2 or doctest; ARGS are given to both programs in the
-peer's own spelling.
+peer's own spelling. With --discovery, the harness's program is also run as
+CTest's discovery runs it (options_discover_tests): its listing, then one
+process per listed test with exact filters, whose exit status (0, 77 for a
+skip, else a failure) must give the peer's verdict of that test.
 """
 
 import os
@@ -96,9 +99,29 @@ def our_run(peer, program, args, folder, schema):
     return status, junit_verdicts(report, name), problems
 
 
+def discovery_problems(peer, program, peer_verdicts):
+    """One process per listed test, as CTest runs discovered tests."""
+    env = dict(os.environ, ZUTTEST_LIST_TESTS="1")
+    listing = subprocess.run([program], stdout=subprocess.PIPE, env=env, check=False,
+                             timeout=120).stdout.decode().splitlines()
+    problems = [] if listing else ["the listing is empty"]
+    env = dict(os.environ, ZUTTEST_EXACT_FILTERS="1")
+    for listed in listing:
+        status = run([program, listed], env)
+        verdict = {0: "pass", 77: "skip"}.get(status, "fail")
+        suite, test = listed.split("::", 1)
+        name = suite + "." + test if peer == "gtest" else test
+        if peer_verdicts.get(name) != verdict:
+            problems.append(f"discovered {listed}: {peer} says {peer_verdicts.get(name)}, "
+                            f"its own run says {verdict}")
+    return problems
+
+
 def main():
     peer, ours, theirs, schema = sys.argv[1:5]
     args = sys.argv[5:]
+    discovery = "--discovery" in args
+    args = [arg for arg in args if arg != "--discovery"]
     with tempfile.TemporaryDirectory() as folder:
         peer_status, peer_verdicts = peer_run(peer, theirs, args, folder)
         our_status, our_verdicts, problems = our_run(peer, ours, args, folder, schema)
@@ -117,6 +140,8 @@ def main():
         problems.append(f"exit status: {peer} {peer_status}, the harness {our_status}")
     if not peer_verdicts and not args:
         problems.append(f"{peer} ran no test")
+    if discovery:
+        problems += discovery_problems(peer, ours, peer_verdicts)
     for problem in problems:
         print(problem)
     print(f"{len(peer_verdicts)} tests compared with {peer}" if not problems else "differs")
