@@ -1,7 +1,6 @@
 // A suite written for Catch2 v3, on options::catch2_main.
 #include <catch2/catch_test_macros.hpp>
 #include <catch2/matchers/catch_matchers_string.hpp>
-
 #include <string>
 
 TEST_CASE("sections", "[text]") {
@@ -10,5 +9,7 @@ TEST_CASE("sections", "[text]") {
     text += "d";
     REQUIRE_THAT(text, Catch::Matchers::EndsWith("cd"));
   }
-  SECTION("stays") { CHECK(text.size() == 3); }
+  SECTION("stays") {
+    CHECK(text.size() == 3);
+  }
 }

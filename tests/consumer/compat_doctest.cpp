@@ -5,7 +5,11 @@
 TEST_SUITE("numbers") {
   TEST_CASE("subcases") {
     int n = 1;
-    SUBCASE("doubled") { CHECK(n * 2 == 2); }
-    SUBCASE("negated") { CHECK(-n == -1); }
+    SUBCASE("doubled") {
+      CHECK(n * 2 == 2);
+    }
+    SUBCASE("negated") {
+      CHECK(-n == -1);
+    }
   }
 }

@@ -25,7 +25,8 @@ struct Evaluated {
 
 template <class T>
 std::string textOf(const T& value) {
-  if constexpr (std::is_array_v<T> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) {
+  if constexpr (std::is_array_v<T> &&
+                std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) {
     return std::string(value);
   } else {
     return detail::valueText(value);
@@ -41,14 +42,14 @@ struct Binary {
 };
 
 // Comparisons of mixed signedness are the user's, as in the peers.
-#define UNITTEST_COMPAT_OPERATOR(op)                                          \
-  template <class R>                                                          \
-  friend Binary<L, R> operator op(Operand&& operand, const R& right) {        \
-    _Pragma("GCC diagnostic push");                                           \
-    _Pragma("GCC diagnostic ignored \"-Wsign-compare\"");                     \
-    const bool holds = static_cast<bool>(operand.value op right);             \
-    _Pragma("GCC diagnostic pop");                                            \
-    return {holds, operand.value, right};                                     \
+#define UNITTEST_COMPAT_OPERATOR(op)                                   \
+  template <class R>                                                   \
+  friend Binary<L, R> operator op(Operand&& operand, const R& right) { \
+    _Pragma("GCC diagnostic push");                                    \
+    _Pragma("GCC diagnostic ignored \"-Wsign-compare\"");              \
+    const bool holds = static_cast<bool>(operand.value op right);      \
+    _Pragma("GCC diagnostic pop");                                     \
+    return {holds, operand.value, right};                              \
   }
 
 template <class L>
@@ -89,19 +90,19 @@ void failOperands(const runtime::SourceLocation& where, const char* text, bool f
 // Evaluates a peer's condition and reports it when it does not come out as
 // `expected`; an exception in it is a failure, and the test goes on unless
 // the check is fatal. The harness's own end of a test passes through.
-#define UNITTEST_COMPAT_CONDITION(expected, fatal, text, ...)                                  \
-  do {                                                                                        \
-    try {                                                                                     \
-      _Pragma("GCC diagnostic push");                                                         \
-      _Pragma("GCC diagnostic ignored \"-Wparentheses\"");                                    \
-      const ::unittest::compat::Evaluated compat_evaluated =                                  \
-          (::unittest::compat::Decomposer{} <= __VA_ARGS__).evaluated();                      \
-      _Pragma("GCC diagnostic pop");                                                          \
-      if (compat_evaluated.holds != (expected))                                               \
-        ::unittest::compat::failCondition(::runtime::SourceLocation::current(), text,         \
-                                          compat_evaluated, expected, fatal);                 \
-    } catch (...) {                                                                           \
-      if (::unittest::compat::endingTest()) throw;                                            \
-      ::unittest::compat::failOperands(::runtime::SourceLocation::current(), text, fatal);    \
-    }                                                                                         \
+#define UNITTEST_COMPAT_CONDITION(expected, fatal, text, ...)                              \
+  do {                                                                                     \
+    try {                                                                                  \
+      _Pragma("GCC diagnostic push");                                                      \
+      _Pragma("GCC diagnostic ignored \"-Wparentheses\"");                                 \
+      const ::unittest::compat::Evaluated compat_evaluated =                               \
+          (::unittest::compat::Decomposer{} <= __VA_ARGS__).evaluated();                   \
+      _Pragma("GCC diagnostic pop");                                                       \
+      if (compat_evaluated.holds != (expected))                                            \
+        ::unittest::compat::failCondition(::runtime::SourceLocation::current(), text,      \
+                                          compat_evaluated, expected, fatal);              \
+    } catch (...) {                                                                        \
+      if (::unittest::compat::endingTest()) throw;                                         \
+      ::unittest::compat::failOperands(::runtime::SourceLocation::current(), text, fatal); \
+    }                                                                                      \
   } while (false)
