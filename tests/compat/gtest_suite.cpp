@@ -114,6 +114,10 @@ TEST_F(Counted, FreshFixture) {
   value = 7;
 }
 
+TEST_F(Counted, SuiteSetUpOnce) {
+  EXPECT_EQ(suiteSetUps, 1);
+}
+
 TEST_F(Counted, TearDownFails) {
   value = 8;
 }

@@ -302,9 +302,11 @@ struct SuiteHooks {
   }
 };
 
-template <class Fixture>
+/// Registers the test class `TestClass`; the suite's set-up and tear-down
+/// are its fixture's, once for all the fixture's tests.
+template <class TestClass, class Fixture>
 bool registerTest(const char* suite, const char* name, const char* file, unsigned line) {
-  registerFixtureTest(suite, name, file, line, &runFixture<Fixture>, &SuiteHooks<Fixture>::setUp,
+  registerFixtureTest(suite, name, file, line, &runFixture<TestClass>, &SuiteHooks<Fixture>::setUp,
                       &SuiteHooks<Fixture>::tearDown);
   return true;
 }
@@ -381,8 +383,8 @@ template <template <class> class TestOf, class... Ts>
 struct TypedRegistration<TestOf, Types<Ts...>> {
   static bool add(const char* suite, const char* name, const char* file, unsigned line) {
     std::size_t index = 0;
-    (registerTest<TestOf<Ts>>((std::string(suite) + "/" + std::to_string(index++)).c_str(), name,
-                              file, line),
+    (registerTest<TestOf<Ts>, typename TestOf<Ts>::TestFixture>(
+         (std::string(suite) + "/" + std::to_string(index++)).c_str(), name, file, line),
      ...);
     return true;
   }
@@ -510,15 +512,15 @@ int RUN_ALL_TESTS();
 #define GTEST_COMPAT_JOIN(a, b) GTEST_COMPAT_JOIN2(a, b)
 #define GTEST_COMPAT_CLASS(suite, name) GTEST_COMPAT_JOIN(suite, GTEST_COMPAT_JOIN(_, name##_Test))
 
-#define GTEST_COMPAT_TEST(suite, name, parent)                                                    \
-  class GTEST_COMPAT_CLASS(suite, name) : public parent {                                         \
-   public:                                                                                        \
-    void TestBody() override;                                                                     \
-  };                                                                                              \
-  [[maybe_unused]] static const bool GTEST_COMPAT_JOIN(GTEST_COMPAT_CLASS(suite, name),           \
-                                                       _registered) =                             \
-      ::testing::internal::registerTest<GTEST_COMPAT_CLASS(suite, name)>(#suite, #name, __FILE__, \
-                                                                         __LINE__);               \
+#define GTEST_COMPAT_TEST(suite, name, parent)                                          \
+  class GTEST_COMPAT_CLASS(suite, name) : public parent {                               \
+   public:                                                                              \
+    void TestBody() override;                                                           \
+  };                                                                                    \
+  [[maybe_unused]] static const bool GTEST_COMPAT_JOIN(GTEST_COMPAT_CLASS(suite, name), \
+                                                       _registered) =                   \
+      ::testing::internal::registerTest<GTEST_COMPAT_CLASS(suite, name), parent>(       \
+          #suite, #name, __FILE__, __LINE__);                                           \
   void GTEST_COMPAT_CLASS(suite, name)::TestBody()
 
 #define TEST(suite, name) GTEST_COMPAT_TEST(suite, name, ::testing::Test)
@@ -548,10 +550,9 @@ int RUN_ALL_TESTS();
 #define TYPED_TEST(fixture, name)                                                                  \
   template <class gtest_TypeParam_>                                                                \
   class GTEST_COMPAT_CLASS(fixture, name) : public fixture<gtest_TypeParam_> {                     \
+   public:                                                                                         \
     using TestFixture = fixture<gtest_TypeParam_>;                                                 \
     using TypeParam = gtest_TypeParam_;                                                            \
-                                                                                                   \
-   public:                                                                                         \
     void TestBody() override;                                                                      \
   };                                                                                               \
   [[maybe_unused]] static const bool GTEST_COMPAT_JOIN(GTEST_COMPAT_CLASS(fixture, name),          \
