@@ -81,10 +81,9 @@ Spec parseSpec(const std::string& text) {
     const char c = text[i];
     if (c == '"') {
       quoted = !quoted;
-    } else if (quoted) {
-      term.text += c;
-    } else if (c == '\\' && i + 1 < text.size()) {
-      term.text += text[++i];
+    } else if (quoted || (c == '\\' && i + 1 < text.size())) {
+      // Quoted, or escaped by a backslash: the byte is part of the name.
+      term.text += quoted ? c : text[++i];
     } else if (c == ',') {
       finishTerm();
       spec.filters.push_back(std::move(current));

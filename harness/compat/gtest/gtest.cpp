@@ -31,7 +31,11 @@ struct Flags {
   bool failFast = false;
 };
 
-Flags flags;
+/// Built on first use: a flag's text may throw, and nothing may before main.
+Flags& theFlags() {
+  static Flags flags;
+  return flags;
+}
 int keptCount = 0;
 char** keptArguments = nullptr;
 thread_local bool skippedNow = false;
@@ -82,25 +86,25 @@ bool yes(std::optional<std::string_view> value) {
 
 void readFlag(std::string_view argument) {
   if (const auto value = flagValue(argument, "filter")) {
-    flags.filter = std::string(*value);
+    theFlags().filter = std::string(*value);
   } else if (const auto list = flagValue(argument, "list_tests")) {
-    flags.list = yes(list);
+    theFlags().list = yes(list);
   } else if (const auto disabled = flagValue(argument, "also_run_disabled_tests")) {
-    flags.alsoRunDisabled = yes(disabled);
+    theFlags().alsoRunDisabled = yes(disabled);
   } else if (const auto output = flagValue(argument, "output")) {
     // "xml" alone is GoogleTest's default file.
     if (output->starts_with("xml")) {
-      flags.output = output->size() > 4 ? std::string(output->substr(4)) : "test_detail.xml";
+      theFlags().output = output->size() > 4 ? std::string(output->substr(4)) : "test_detail.xml";
     }
   } else if (const auto repeat = flagValue(argument, "repeat")) {
-    flags.repeat = std::max(1L, std::atol(std::string(*repeat).c_str()));
+    theFlags().repeat = std::max(1L, std::atol(std::string(*repeat).c_str()));
   } else if (const auto shuffle = flagValue(argument, "shuffle")) {
-    flags.shuffle = yes(shuffle);
+    theFlags().shuffle = yes(shuffle);
   } else if (const auto seed = flagValue(argument, "random_seed")) {
     const long value = std::atol(std::string(*seed).c_str());
-    if (value != 0) flags.seed = static_cast<std::uint64_t>(value);
+    if (value != 0) theFlags().seed = static_cast<std::uint64_t>(value);
   } else if (const auto failFast = flagValue(argument, "fail_fast")) {
-    flags.failFast = yes(failFast);
+    theFlags().failFast = yes(failFast);
   }
   // GoogleTest's other options (colour, timing, brief) concern its own
   // report; the harness's report has settings of its own.
@@ -110,21 +114,21 @@ void readFlag(std::string_view argument) {
 /// harness has read its own.
 void applyFlags() {
   unittest::Settings& settings = unittest::runState.settings;
-  settings.listTests = settings.listTests || flags.list;
-  if (!flags.output.empty()) settings.junitPath = flags.output;
-  if (flags.repeat > 1) settings.commandLine.repeat = flags.repeat;
-  if (flags.shuffle || flags.seed) {
+  settings.listTests = settings.listTests || theFlags().list;
+  if (!theFlags().output.empty()) settings.junitPath = theFlags().output;
+  if (theFlags().repeat > 1) settings.commandLine.repeat = theFlags().repeat;
+  if (theFlags().shuffle || theFlags().seed) {
     settings.commandLine.shuffle = true;
-    if (flags.seed) settings.commandLine.seed = flags.seed;
+    if (theFlags().seed) settings.commandLine.seed = theFlags().seed;
   }
-  settings.abortOnError = settings.abortOnError || flags.failFast;
+  settings.abortOnError = settings.abortOnError || theFlags().failFast;
 }
 
 unittest::compat::PeerSelection selection() {
   unittest::compat::PeerSelection chosen;
-  chosen.runsHidden = flags.alsoRunDisabled;
+  chosen.runsHidden = theFlags().alsoRunDisabled;
   chosen.selects = [](const unittest::compat::RegisteredTest& test) {
-    return filterSelects(test.suite + "." + test.name, flags.filter);
+    return filterSelects(test.suite + "." + test.name, theFlags().filter);
   };
   return chosen;
 }
