@@ -4,13 +4,16 @@ compatibility target: each test's verdict (pass, fail, skip, not run) and
 whether the exit status is zero agree, and the harness's JUnit report is
 valid against Jenkins' schema.
 
-  compare.py PEER OURS THEIRS SCHEMA [--discovery] [ARGS...]
+  compare.py PEER OURS THEIRS SCHEMA [--discovery | --listing] [ARGS...]
 
 PEER is gtest, catch2 or doctest; ARGS are given to both programs in the
 peer's own spelling. With --discovery, the harness's program is also run as
 CTest's discovery runs it (options_discover_tests): its listing, then one
 process per listed test with exact filters, whose exit status (0, 77 for a
-skip, else a failure) must give the peer's verdict of that test.
+skip, else a failure) must give the peer's verdict of that test. With
+--listing, ARGS ask for the peer's listing, and both programs' standard
+output and status must be the same, as the peer's own discovery scripts
+read it (GoogleTest's line of its main and its comments after "#" aside).
 """
 
 import os
@@ -117,9 +120,34 @@ def discovery_problems(peer, program, peer_verdicts):
     return problems
 
 
+def listing(program, args):
+    done = subprocess.run([program] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=120, check=False)
+    lines = [line.split("  #")[0] for line in done.stdout.decode().splitlines(keepends=True)
+             if not line.startswith("Running main() from")]
+    return done.returncode, "".join(line if line.endswith("\n") else line + "\n"
+                                    for line in lines)
+
+
+def compare_listings(ours, theirs, args):
+    our_status, our_text = listing(ours, args)
+    their_status, their_text = listing(theirs, args)
+    problems = []
+    if our_text != their_text:
+        problems.append("the listings differ:\n--- the peer\n" + their_text +
+                        "--- the harness\n" + our_text)
+    if our_status != their_status:
+        problems.append(f"listing status: the peer {their_status}, the harness {our_status}")
+    return problems
+
+
 def main():
     peer, ours, theirs, schema = sys.argv[1:5]
     args = sys.argv[5:]
+    if args and args[0] == "--listing":
+        problems = compare_listings(ours, theirs, args[1:])
+        print("\n".join(problems) if problems else "the listings agree")
+        return 1 if problems else 0
     discovery = "--discovery" in args
     args = [arg for arg in args if arg != "--discovery"]
     with tempfile.TemporaryDirectory() as folder:

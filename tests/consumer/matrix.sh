@@ -137,6 +137,12 @@ compat_suites() {
       { echo "$program failed:"; echo "$out"; return 1; }
     grep -qF "$expected" <<<"$out" || { echo "$program: no \"$expected\" in:"; echo "$out"; return 1; }
   done
+  # Each discovered by its peer's own module, and run by CTest one by one.
+  ((${#emulator[@]})) && return 0
+  out=$(cd "$1" && ctest -R '^peer\.' --output-on-failure 2>&1) ||
+    { echo "the peers' discovery:"; echo "$out"; return 1; }
+  grep -qF '100% tests passed, 0 tests failed out of 4' <<<"$out" ||
+    { echo "the peers' discovery found other tests:"; echo "$out"; return 1; }
 }
 
 # The program that uses Option alone: its result, exit status 0.

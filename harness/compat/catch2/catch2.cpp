@@ -125,7 +125,8 @@ bool specSelects(const Spec& spec, const unittest::compat::RegisteredTest& test)
 
 struct Options {
   std::string specText;
-  bool list = false;
+  bool list = false;       ///< --list-tests
+  bool listNames = false;  ///< --list-test-names-only
   std::string reporter;
   std::string out;
   bool abort = false;
@@ -206,8 +207,10 @@ void readCommandLine(int argc, char* argv[]) {
     } else if (takesValue(argument) && i + 1 < argc) {
       value = argv[++i];
     }
-    if (argument == "-l" || argument == "--list-tests" || argument == "--list-test-names-only") {
+    if (argument == "-l" || argument == "--list-tests") {
       options.list = true;
+    } else if (argument == "--list-test-names-only") {
+      options.listNames = true;
     } else if (argument == "-a" || argument == "--abort") {
       options.abort = true;
     } else if (harnessFilters || unittest::isHarnessOption(argv[i])) {
@@ -225,7 +228,6 @@ void readCommandLine(int argc, char* argv[]) {
 
 void applyOptions() {
   unittest::Settings& settings = unittest::runState.settings;
-  settings.listTests = settings.listTests || options.list;
   if (options.reporter == "junit" && !options.out.empty()) settings.junitPath = options.out;
   settings.abortOnError = settings.abortOnError || options.abort;
   if (options.shuffle) {
@@ -244,6 +246,32 @@ unittest::compat::PeerSelection selection() {
     return specSelects(*spec, test);
   };
   return chosen;
+}
+
+/// Catch2's listings, as its own discovery and its users read them: the
+/// names alone, or the names with their tags and a count.
+std::string listing(std::size_t& count) {
+  std::string text = options.listNames          ? ""
+                     : options.specText.empty() ? "All available test cases:\n"
+                                                : "Matching test cases:\n";
+  count = 0;
+  for (const auto& suite : unittest::compat::selectedSuites(selection())) {
+    for (const auto* test : suite.tests) {
+      ++count;
+      if (options.listNames) {
+        text += test->name + "\n";
+        continue;
+      }
+      text += "  " + test->name + "\n";
+      if (test->tags.empty()) continue;
+      text += "      ";
+      for (const std::string& tag : test->tags) text += "[" + tag + "]";
+      text += "\n";
+    }
+  }
+  if (options.listNames) return text;
+  const std::string what = options.specText.empty() ? " test case" : " matching test case";
+  return text + std::to_string(count) + what + (count == 1 ? "" : "s") + "\n\n";
 }
 
 }  // namespace
@@ -268,6 +296,12 @@ int Session::run() {
   }
   unittest::acceptOptions();
   readCommandLine(argc_, argv_);
+  if (options.list || options.listNames) {
+    // Catch2 v2's status after a listing is the number of tests it listed.
+    std::size_t count = 0;
+    const std::string text = listing(count);
+    return unittest::compat::writeListing(text) != 0 ? 1 : static_cast<int>(count);
+  }
   return unittest::runProgram(static_cast<int>(options.harnessArguments.size() - 1),
                               options.harnessArguments.data(), [] {
                                 applyOptions();

@@ -1,6 +1,7 @@
 #include "harness/compat/common/registry.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <random>
 
@@ -29,12 +30,11 @@ bool registerTest(RegisteredTest test) {
 
 namespace {
 
-struct Suite {
-  std::string name;
-  std::vector<const RegisteredTest*> tests;
-};
+using Suite = SelectedSuite;
 
-std::vector<Suite> suitesOf(const PeerSelection& selection) {
+}  // namespace
+
+std::vector<SelectedSuite> selectedSuites(const PeerSelection& selection) {
   const std::string program(
       runtime::executableName(runtime::cmdCount > 0 ? runtime::cmdLine[0] : nullptr));
   std::vector<Suite> suites;
@@ -49,6 +49,13 @@ std::vector<Suite> suitesOf(const PeerSelection& selection) {
   }
   return suites;
 }
+
+int writeListing(const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  return written && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+namespace {
 
 void runOne(const RegisteredTest& test) {
   runTest(test.name, [&] {
@@ -85,7 +92,7 @@ void runSuiteTests(const Suite& suite) {
 
 void runRegisteredTests(const PeerSelection& selection) {
   ensureInitialized();
-  std::vector<Suite> suites = suitesOf(selection);
+  std::vector<Suite> suites = selectedSuites(selection);
   // A selection of no test still announces the program's suite, as a run of
   // the harness's own whose filters select nothing.
   if (suites.empty())

@@ -40,6 +40,20 @@ struct PeerSelection {
   bool runsHidden = false;                             ///< hidden ones too, when selected
 };
 
+/// The selected tests of one suite, in registration order.
+struct SelectedSuite {
+  std::string name;
+  std::vector<const RegisteredTest*> tests;
+};
+
+/// The tests that `selection` selects, by suite, each suite where its first
+/// test was registered: what a run runs, and what a peer's listing lists.
+[[nodiscard]] std::vector<SelectedSuite> selectedSuites(const PeerSelection& selection);
+
+/// Writes `text` on standard output; status 0, or 1 when it could not be
+/// written, for a main that lists instead of running.
+[[nodiscard]] int writeListing(const std::string& text);
+
 /// Runs the selected tests as suites of the harness, each suite where its
 /// first test was registered; the harness's order, repeat and listing.
 void runRegisteredTests(const PeerSelection& selection);

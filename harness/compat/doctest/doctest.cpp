@@ -124,7 +124,6 @@ void readCommandLine(int argc, const char* const* argv) {
 
 void applyOptions() {
   unittest::Settings& settings = unittest::runState.settings;
-  settings.listTests = settings.listTests || options.list;
   if (options.reporter == "junit" && !options.out.empty()) settings.junitPath = options.out;
   settings.abortOnError = settings.abortOnError || options.abort;
   if (options.shuffle) {
@@ -143,6 +142,24 @@ unittest::compat::PeerSelection selection() {
     return !anyOf(options.suitesExcluded, test.suite);
   };
   return chosen;
+}
+
+/// doctest's listing, as its own discovery reads it: the names of the
+/// selected tests that are not skipped, between rules.
+std::string listing() {
+  const std::string rule(79, '=');
+  std::string text = "[doctest] listing all test case names\n" + rule + "\n";
+  std::size_t count = 0;
+  for (const auto& suite : unittest::compat::selectedSuites(selection())) {
+    for (const auto* test : suite.tests) {
+      if (test->skipped && !options.noSkip) continue;
+      ++count;
+      text += test->name + "\n";
+    }
+  }
+  return text + rule +
+         "\n[doctest] unskipped test cases passing the current filters: " + std::to_string(count) +
+         "\n";
 }
 
 const char*& fileSuite() {
@@ -175,7 +192,8 @@ void Context::clearFilters() {
 int Context::run() {
   unittest::acceptOptions();
   readCommandLine(argc_, argv_);
-  exit_ = options.exit;
+  exit_ = options.exit || options.list;
+  if (options.list) return unittest::compat::writeListing(listing());
   return unittest::runProgram(static_cast<int>(options.harnessArguments.size() - 1),
                               options.harnessArguments.data(), [] {
                                 applyOptions();

@@ -114,7 +114,6 @@ void readFlag(std::string_view argument) {
 /// harness has read its own.
 void applyFlags() {
   unittest::Settings& settings = unittest::runState.settings;
-  settings.listTests = settings.listTests || theFlags().list;
   if (!theFlags().output.empty()) settings.junitPath = theFlags().output;
   if (theFlags().repeat > 1) settings.commandLine.repeat = theFlags().repeat;
   if (theFlags().shuffle || theFlags().seed) {
@@ -131,6 +130,19 @@ unittest::compat::PeerSelection selection() {
     return filterSelects(test.suite + "." + test.name, theFlags().filter);
   };
   return chosen;
+}
+
+/// GoogleTest's listing: each suite's name and a ".", then its tests
+/// indented by two, disabled ones too, as GoogleTest's own discovery reads it.
+std::string listing() {
+  unittest::compat::PeerSelection chosen = selection();
+  chosen.runsHidden = true;
+  std::string text;
+  for (const auto& suite : unittest::compat::selectedSuites(chosen)) {
+    text += suite.name + ".\n";
+    for (const auto* test : suite.tests) text += "  " + test->name + "\n";
+  }
+  return text;
 }
 
 }  // namespace
@@ -368,6 +380,9 @@ AssertionResult death(const char* statement, const std::function<void()>& run,
 
 int runAll() {
   expandParameterised();
+  // Asked for in GoogleTest's spelling, the listing is GoogleTest's; the
+  // harness's own (ZUTTEST_LIST_TESTS, --list) is the harness's.
+  if (theFlags().list) return unittest::compat::writeListing(listing());
   unittest::acceptOptions();
   static char* noArguments[] = {nullptr, nullptr};
   char program[] = "gtest";
