@@ -138,6 +138,14 @@ TEST(Basic, PredicatesAndMessages) {
   EXPECT_NE(nullptr, &suiteValue);
 }
 
+TEST(Basic, KnowsItsName) {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  ASSERT_NE(info, nullptr);
+  EXPECT_STREQ(info->name(), "KnowsItsName");
+  EXPECT_STREQ(info->test_suite_name(), "Basic");
+  EXPECT_EQ(testing::PrintToString(42), "42");
+}
+
 TEST(Basic, PredicateFails) {
   const auto even = [](int n) { return n % 2 == 0; };
   EXPECT_PRED1(even, 3);

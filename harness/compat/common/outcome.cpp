@@ -23,7 +23,7 @@ void runExpecting(Expected expected, const std::function<void()>& body) {
     failures = counted.count();
   }
   if (expected == Expected::mustFail && failures == 0)
-    fail({"The test passed, but it is expected to fail"}, false);
+    fail({"The test passed, but it must fail"}, false);
 }
 
 }  // namespace unittest::compat

@@ -6,6 +6,7 @@
 #include "harness/failure.hpp"
 #include "harness/internal/running_test.hpp"
 #include "harness/internal/sections.hpp"
+#include "harness/run_state.hpp"
 #include "runtime/assertion.hpp"
 #include "runtime/exceptions.hpp"
 #include "runtime/trace.hpp"
@@ -77,6 +78,16 @@ AsWarnings::~AsWarnings() {
 bool runningTestFailed() {
   const detail::Locked locked(detail::runLock());
   return detail::runningTest && detail::runningTest->status == TestStatus::FAILED;
+}
+
+std::string runningSuiteName() {
+  const detail::Locked locked(detail::runLock());
+  return detail::runningTest ? runState.testSuiteName : std::string();
+}
+
+std::string runningTestName() {
+  const detail::Locked locked(detail::runLock());
+  return detail::runningTest ? detail::runningTest->name : std::string();
 }
 
 bool fatalFailureSeen() {

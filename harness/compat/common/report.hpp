@@ -27,6 +27,9 @@ void failWithCurrentException(std::string_view where = {});
 /// peer's assertion ended part of it.
 [[nodiscard]] bool runningTestFailed();
 [[nodiscard]] bool fatalFailureSeen();
+/// The running test's suite and name; empty outside any test.
+[[nodiscard]] std::string runningSuiteName();
+[[nodiscard]] std::string runningTestName();
 /// Forgets the fatal failure, as a new test starts.
 void forgetFatalFailure();
 

@@ -180,6 +180,17 @@ void Test::Run() {
   if (ended) throw *ended;
 }
 
+UnitTest* UnitTest::GetInstance() {
+  static UnitTest instance;
+  return &instance;
+}
+
+const TestInfo* UnitTest::current_test_info() const {
+  current_.name_ = unittest::compat::runningTestName();
+  current_.suite_ = unittest::compat::runningSuiteName();
+  return current_.name_.empty() ? nullptr : &current_;
+}
+
 Environment* AddGlobalTestEnvironment(Environment* environment) {
   environments().emplace_back(environment);
   return environment;

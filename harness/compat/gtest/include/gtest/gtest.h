@@ -125,6 +125,38 @@ class Test {
   void Run();
 };
 
+/// What a test knows of itself while it runs.
+class TestInfo {
+ public:
+  [[nodiscard]] const char* name() const { return name_.c_str(); }
+  [[nodiscard]] const char* test_suite_name() const { return suite_.c_str(); }
+  [[nodiscard]] const char* test_case_name() const { return suite_.c_str(); }
+  [[nodiscard]] const char* type_param() const { return nullptr; }
+  [[nodiscard]] const char* value_param() const { return nullptr; }
+
+ private:
+  friend class UnitTest;
+  std::string suite_;
+  std::string name_;
+};
+
+/// The program's tests, as far as a test asks about the running one.
+class UnitTest {
+ public:
+  static UnitTest* GetInstance();
+  /// The running test, or null outside any.
+  [[nodiscard]] const TestInfo* current_test_info() const;
+
+ private:
+  mutable TestInfo current_;
+};
+
+/// The text that a failure shows for `value`.
+template <class T>
+std::string PrintToString(const T& value) {
+  return unittest::detail::valueText(value);
+}
+
 /// A whole program's set-up and tear-down.
 class Environment {
  public:
