@@ -81,6 +81,8 @@ TEST_CASE("nested sections pass") {
 TEST_CASE("throws family") {
   CHECK_THROWS(throwing());
   CHECK_THROWS_AS(throwing(), std::runtime_error);
+  CHECK_THROWS_AS(throwing(), std::exception);
+  CHECK_THROWS_WITH(throwing(), Catch::Contains("oper"));
   CHECK_THROWS_WITH(throwing(), "operand");
   CHECK_THROWS_WITH(throwing(), Catch::Matchers::Contains("era"));
   CHECK_NOTHROW(std::string("no throw"));

@@ -81,6 +81,7 @@ TEST_CASE("nested subcases pass") {
 TEST_CASE("throws family") {
   CHECK_THROWS(throwing());
   CHECK_THROWS_AS(throwing(), std::runtime_error);
+  CHECK_THROWS_AS(throwing(), const std::exception&);
   CHECK_THROWS_WITH(throwing(), "operand");
   CHECK_THROWS_WITH_AS(throwing(), "operand", std::runtime_error);
   CHECK_NOTHROW(std::string("no throw"));

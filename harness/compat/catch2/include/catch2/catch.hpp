@@ -414,9 +414,13 @@ PredicateMatcher<F> Predicate(F predicate, std::string description = {}) {
 
 }  // namespace Matchers
 
+// Catch2 v2 names its matchers in `Catch` too (`Catch::Contains`).
+using namespace Matchers;  // NOLINT(google-build-using-namespace)
 template <class T>
 using MatcherBase = Matchers::MatcherBase<T>;
 namespace Matchers::Impl {
+// Catch2 v2 names its matchers in `Catch` too (`Catch::Contains`).
+using namespace Matchers;  // NOLINT(google-build-using-namespace)
 template <class T>
 using MatcherBase = Matchers::MatcherBase<T>;
 }  // namespace Matchers::Impl
@@ -662,9 +666,9 @@ bool registerTemplate(const char* name, const char* tags, const char* list, cons
   } while (false)
 #define REQUIRE_THROWS(...) CATCH_COMPAT_THROWS(true, __VA_ARGS__, , "throws", true)
 #define CHECK_THROWS(...) CATCH_COMPAT_THROWS(false, __VA_ARGS__, , "throws", true)
-#define CATCH_COMPAT_AS(kind) \
-  catch (const kind&) {       \
-    catch_passes = true;      \
+#define CATCH_COMPAT_AS(kind)                                   \
+  catch (std::add_lvalue_reference_t<std::add_const_t<kind>>) { \
+    catch_passes = true;                                        \
   }
 #define REQUIRE_THROWS_AS(expression, kind) \
   CATCH_COMPAT_THROWS(true, expression, CATCH_COMPAT_AS(kind), "throws " #kind, false)
@@ -675,10 +679,10 @@ bool registerTemplate(const char* name, const char* tags, const char* list, cons
                       ::Catch::Detail::messageMatches(::Catch::Detail::messageMatcher(matcher)))
 #define REQUIRE_THROWS_WITH(expression, matcher) CATCH_COMPAT_WITH(true, expression, matcher)
 #define CHECK_THROWS_WITH(expression, matcher) CATCH_COMPAT_WITH(false, expression, matcher)
-#define CATCH_COMPAT_MATCHES(kind, matcher)                  \
-  catch (const kind&) {                                      \
-    catch_passes = ::Catch::Detail::messageMatches(matcher); \
-    catch_thrown = ::Catch::Detail::currentWhat();           \
+#define CATCH_COMPAT_MATCHES(kind, matcher)                     \
+  catch (std::add_lvalue_reference_t<std::add_const_t<kind>>) { \
+    catch_passes = ::Catch::Detail::messageMatches(matcher);    \
+    catch_thrown = ::Catch::Detail::currentWhat();              \
   }
 #define REQUIRE_THROWS_MATCHES(expression, kind, matcher)                    \
   CATCH_COMPAT_THROWS(true, expression, CATCH_COMPAT_MATCHES(kind, matcher), \

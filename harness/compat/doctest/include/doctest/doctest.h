@@ -351,14 +351,14 @@ std::string typeNameOf() {
       ::doctest::detail::throwFailure(DOCTEST_COMPAT_HERE, #expression, what, doctest_thrown, \
                                       level);                                                 \
   } while (false)
-#define DOCTEST_COMPAT_AS(kind) \
-  catch (const kind&) {         \
-    doctest_passes = true;      \
+#define DOCTEST_COMPAT_AS(kind)                                 \
+  catch (std::add_lvalue_reference_t<std::add_const_t<kind>>) { \
+    doctest_passes = true;                                      \
   }
-#define DOCTEST_COMPAT_AS_WITH(kind, text)               \
-  catch (const kind&) {                                  \
-    doctest_passes = ::doctest::detail::messageIs(text); \
-    doctest_thrown = ::doctest::detail::currentWhat();   \
+#define DOCTEST_COMPAT_AS_WITH(kind, text)                      \
+  catch (std::add_lvalue_reference_t<std::add_const_t<kind>>) { \
+    doctest_passes = ::doctest::detail::messageIs(text);        \
+    doctest_thrown = ::doctest::detail::currentWhat();          \
   }
 #define WARN_THROWS(...) DOCTEST_COMPAT_THROWS(0, __VA_ARGS__, , "throws", true)
 #define CHECK_THROWS(...) DOCTEST_COMPAT_THROWS(1, __VA_ARGS__, , "throws", true)
