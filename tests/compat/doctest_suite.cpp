@@ -110,6 +110,11 @@ TEST_CASE_TEMPLATE("template", T, int, long, double) {
   CHECK(value == T{});
 }
 
+TEST_CASE_TEMPLATE_DEFINE("defined template", T, defined_template) {
+  CHECK(sizeof(T) <= 4);
+}
+TEST_CASE_TEMPLATE_INVOKE(defined_template, char, double);
+
 TEST_CASE("info and capture") {
   int answer = 42;
   INFO("the answer is " << answer);

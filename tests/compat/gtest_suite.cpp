@@ -159,3 +159,16 @@ INSTANTIATE_TEST_SUITE_P(Some, Words, testing::Values("a", "b", ""),
                          [](const testing::TestParamInfo<const char*>& info) {
                            return "word" + std::to_string(info.index);
                          });
+
+template <class T>
+struct Sized : testing::Test {};
+TYPED_TEST_SUITE_P(Sized);
+TYPED_TEST_P(Sized, AtLeastOneByte) {
+  EXPECT_GE(sizeof(TypeParam), 1U);
+}
+TYPED_TEST_P(Sized, AtMostFourBytes) {
+  EXPECT_LE(sizeof(TypeParam), 4U);
+}
+REGISTER_TYPED_TEST_SUITE_P(Sized, AtLeastOneByte, AtMostFourBytes);
+using SizedTypes = testing::Types<char, int, double>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Scalars, Sized, SizedTypes);

@@ -268,6 +268,48 @@ std::string typeNameOf() {
 #define TEST_CASE_TEMPLATE(decorators, T, ...) \
   DOCTEST_COMPAT_TEMPLATE(DOCTEST_COMPAT_UNIQUE(doctest_template_), decorators, T, __VA_ARGS__)
 
+// A template test defined once and instantiated over types elsewhere.
+#define TEST_CASE_TEMPLATE_DEFINE(decorators, T, id)                                       \
+  template <class T>                                                                       \
+  static void DOCTEST_COMPAT_JOIN(id, _body)();                                            \
+  template <class... Ts>                                                                   \
+  static bool DOCTEST_COMPAT_JOIN(id, _register)(const char* file, unsigned line) {        \
+    const ::doctest::detail::TestCaseData data = ::doctest::detail::decorated(decorators); \
+    (::doctest::detail::registerTest(                                                      \
+         [&] {                                                                             \
+           static const std::string name =                                                 \
+               std::string(data.name) + "<" + ::doctest::detail::typeNameOf<Ts>() + ">";   \
+           ::doctest::detail::TestCaseData named = data;                                   \
+           named.name = name.c_str();                                                      \
+           return named;                                                                   \
+         }(),                                                                              \
+         doctestSuiteName(), file, line, &DOCTEST_COMPAT_JOIN(id, _body) < Ts >),          \
+     ...);                                                                                 \
+    return true;                                                                           \
+  }                                                                                        \
+  template <class T>                                                                       \
+  static void DOCTEST_COMPAT_JOIN(id, _body)()
+#define TEST_CASE_TEMPLATE_INVOKE(id, ...)                                    \
+  [[maybe_unused]] static const bool DOCTEST_COMPAT_UNIQUE(doctest_invoke_) = \
+      DOCTEST_COMPAT_JOIN(id, _register)<__VA_ARGS__>(__FILE__, __LINE__)
+#define TEST_CASE_TEMPLATE_APPLY(id, ...)                                                       \
+  [[maybe_unused]] static const bool DOCTEST_COMPAT_UNIQUE(doctest_apply_) =                    \
+      ::doctest::detail::applyTypes<__VA_ARGS__>::call([](auto... types) {                      \
+        return DOCTEST_COMPAT_JOIN(id, _register)<typename decltype(types)::type...>(__FILE__,  \
+                                                                                     __LINE__); \
+      })
+namespace doctest::detail {
+template <class Tuple>
+struct applyTypes;
+template <template <class...> class List, class... Ts>
+struct applyTypes<List<Ts...>> {
+  template <class F>
+  static bool call(F f) {
+    return f(std::type_identity<Ts>{}...);
+  }
+};
+}  // namespace doctest::detail
+
 #define TEST_SUITE(text)                              \
   namespace DOCTEST_COMPAT_UNIQUE(doctest_suite_) {   \
     inline const char* doctestSuiteName() {           \

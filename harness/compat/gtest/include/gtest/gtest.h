@@ -422,6 +422,40 @@ struct TypedRegistration<TestOf, Types<Ts...>> {
   }
 };
 
+template <template <class> class... Tests>
+struct Templates {};
+
+template <class T>
+struct TypesOf {
+  using type = Types<T>;  // a single type, as GoogleTest allows
+};
+template <class... Ts>
+struct TypesOf<Types<Ts...>> {
+  using type = Types<Ts...>;
+};
+template <class T>
+typename TypesOf<T>::type typesOf() {
+  return {};
+}
+
+/// Each test of a type-parameterised suite for each type: suite
+/// "<prefix>/<fixture>/<index>", the tests by their names.
+template <class Registered, class... Ts>
+bool instantiateTyped(Types<Ts...> /*types*/, const char* prefix, const char* fixture,
+                      const char* file, unsigned line) {
+  std::size_t index = 0;
+  const auto forType = [&]<class T>(std::type_identity<T>) {
+    const std::string suite = std::string(prefix) + "/" + fixture + "/" + std::to_string(index++);
+    [&]<template <class> class... Tests>(Templates<Tests...>) {
+      (registerTest<Tests<T>, typename Tests<T>::TestFixture>(suite.c_str(), Tests<T>::testName,
+                                                              file, line),
+       ...);
+    }(Registered{});
+  };
+  (forType(std::type_identity<Ts>{}), ...);
+  return true;
+}
+
 // ---- assertions
 
 /// Where an assertion stands, whether it ends the test, and its result.
@@ -595,6 +629,49 @@ int RUN_ALL_TESTS();
                                                                               __FILE__, __LINE__); \
   template <class gtest_TypeParam_>                                                                \
   void GTEST_COMPAT_CLASS(fixture, name)<gtest_TypeParam_>::TestBody()
+
+// Type-parameterised suites: the tests are written once, registered by
+// name, and instantiated over a list of types elsewhere.
+#define TYPED_TEST_SUITE_P(fixture) static_assert(true, "")
+#define TYPED_TEST_CASE_P TYPED_TEST_SUITE_P
+#define TYPED_TEST_P(fixture, name)                                            \
+  template <class gtest_TypeParam_>                                            \
+  class GTEST_COMPAT_CLASS(fixture, name) : public fixture<gtest_TypeParam_> { \
+   public:                                                                     \
+    using TestFixture = fixture<gtest_TypeParam_>;                             \
+    using TypeParam = gtest_TypeParam_;                                        \
+    static constexpr const char* testName = #name;                             \
+    void TestBody() override;                                                  \
+  };                                                                           \
+  template <class gtest_TypeParam_>                                            \
+  void GTEST_COMPAT_CLASS(fixture, name)<gtest_TypeParam_>::TestBody()
+#define REGISTER_TYPED_TEST_SUITE_P(fixture, ...)       \
+  using GTEST_COMPAT_JOIN(gtest_registered_, fixture) = \
+      ::testing::internal::Templates<GTEST_COMPAT_CLASSES(fixture, __VA_ARGS__)>
+#define REGISTER_TYPED_TEST_CASE_P REGISTER_TYPED_TEST_SUITE_P
+#define INSTANTIATE_TYPED_TEST_SUITE_P(prefix, fixture, types, ...)                         \
+  [[maybe_unused]] static const bool GTEST_COMPAT_JOIN(gtest_typed_##prefix##_, fixture) =  \
+      ::testing::internal::instantiateTyped<GTEST_COMPAT_JOIN(gtest_registered_, fixture)>( \
+          ::testing::internal::typesOf<types>(), #prefix, #fixture, __FILE__, __LINE__)
+#define INSTANTIATE_TYPED_TEST_CASE_P INSTANTIATE_TYPED_TEST_SUITE_P
+#define GTEST_COMPAT_CLASSES(fixture, ...) \
+  GTEST_COMPAT_CLASSES_N(__VA_ARGS__, 8, 7, 6, 5, 4, 3, 2, 1)(fixture, __VA_ARGS__)
+#define GTEST_COMPAT_CLASSES_N(a, b, c, d, e, f, g, h, n, ...) GTEST_COMPAT_CLASSES_##n
+#define GTEST_COMPAT_CLASSES_1(x, a) GTEST_COMPAT_CLASS(x, a)
+#define GTEST_COMPAT_CLASSES_2(x, a, ...) \
+  GTEST_COMPAT_CLASS(x, a), GTEST_COMPAT_CLASSES_1(x, __VA_ARGS__)
+#define GTEST_COMPAT_CLASSES_3(x, a, ...) \
+  GTEST_COMPAT_CLASS(x, a), GTEST_COMPAT_CLASSES_2(x, __VA_ARGS__)
+#define GTEST_COMPAT_CLASSES_4(x, a, ...) \
+  GTEST_COMPAT_CLASS(x, a), GTEST_COMPAT_CLASSES_3(x, __VA_ARGS__)
+#define GTEST_COMPAT_CLASSES_5(x, a, ...) \
+  GTEST_COMPAT_CLASS(x, a), GTEST_COMPAT_CLASSES_4(x, __VA_ARGS__)
+#define GTEST_COMPAT_CLASSES_6(x, a, ...) \
+  GTEST_COMPAT_CLASS(x, a), GTEST_COMPAT_CLASSES_5(x, __VA_ARGS__)
+#define GTEST_COMPAT_CLASSES_7(x, a, ...) \
+  GTEST_COMPAT_CLASS(x, a), GTEST_COMPAT_CLASSES_6(x, __VA_ARGS__)
+#define GTEST_COMPAT_CLASSES_8(x, a, ...) \
+  GTEST_COMPAT_CLASS(x, a), GTEST_COMPAT_CLASSES_7(x, __VA_ARGS__)
 
 // The assertion's `if` takes no `else` of the user's: the switch closes it.
 #define GTEST_COMPAT_ASSERT(result, fatal)                                           \
