@@ -15,9 +15,8 @@
 
 namespace unittest::compat {
 
-/// A condition evaluated: whether it holds, and its operands' value texts.
+/// A condition that failed: its operands' value texts.
 struct Evaluated {
-  bool holds = false;
   std::string left;
   std::string right;
   bool binary = false;
@@ -38,7 +37,8 @@ struct Binary {
   bool holds;
   const L& left;
   const R& right;
-  [[nodiscard]] Evaluated evaluated() const { return {holds, textOf(left), textOf(right), true}; }
+  [[nodiscard]] bool passes() const { return holds; }
+  [[nodiscard]] Evaluated texts() const { return {textOf(left), textOf(right), true}; }
 };
 
 // Comparisons of mixed signedness are the user's, as in the peers.
@@ -61,13 +61,14 @@ struct Operand {
   UNITTEST_COMPAT_OPERATOR(<=)
   UNITTEST_COMPAT_OPERATOR(>)
   UNITTEST_COMPAT_OPERATOR(>=)
-  [[nodiscard]] Evaluated evaluated() const {
+  [[nodiscard]] bool passes() const {
     if constexpr (requires { static_cast<bool>(value); }) {
-      return {static_cast<bool>(value), textOf(value), {}, false};
+      return static_cast<bool>(value);
     } else {
-      return {false, textOf(value), {}, false};
+      return false;
     }
   }
+  [[nodiscard]] Evaluated texts() const { return {textOf(value), {}, false}; }
 };
 #undef UNITTEST_COMPAT_OPERATOR
 
@@ -82,6 +83,15 @@ struct Decomposer {
 /// peer's CHECK_FALSE).
 void failCondition(const runtime::SourceLocation& where, const char* text,
                    const Evaluated& evaluated, bool expected, bool fatal);
+
+/// Checks a decomposed condition while its operands live; the value texts
+/// are made only when it fails.
+template <class Condition>
+void check(const Condition& condition, const runtime::SourceLocation& where, const char* text,
+           bool expected, bool fatal) {
+  if (condition.passes() != expected)
+    failCondition(where, text, condition.texts(), expected, fatal);
+}
 /// Reports an exception that left a condition's operands.
 void failOperands(const runtime::SourceLocation& where, const char* text, bool fatal);
 
@@ -90,19 +100,16 @@ void failOperands(const runtime::SourceLocation& where, const char* text, bool f
 // Evaluates a peer's condition and reports it when it does not come out as
 // `expected`; an exception in it is a failure, and the test goes on unless
 // the check is fatal. The harness's own end of a test passes through.
-#define UNITTEST_COMPAT_CONDITION(expected, fatal, text, ...)                              \
-  do {                                                                                     \
-    try {                                                                                  \
-      _Pragma("GCC diagnostic push");                                                      \
-      _Pragma("GCC diagnostic ignored \"-Wparentheses\"");                                 \
-      const ::unittest::compat::Evaluated compat_evaluated =                               \
-          (::unittest::compat::Decomposer{} <= __VA_ARGS__).evaluated();                   \
-      _Pragma("GCC diagnostic pop");                                                       \
-      if (compat_evaluated.holds != (expected))                                            \
-        ::unittest::compat::failCondition(::runtime::SourceLocation::current(), text,      \
-                                          compat_evaluated, expected, fatal);              \
-    } catch (...) {                                                                        \
-      if (::unittest::compat::endingTest()) throw;                                         \
-      ::unittest::compat::failOperands(::runtime::SourceLocation::current(), text, fatal); \
-    }                                                                                      \
+#define UNITTEST_COMPAT_CONDITION(expected, fatal, text, ...)                                 \
+  do {                                                                                        \
+    try {                                                                                     \
+      _Pragma("GCC diagnostic push");                                                         \
+      _Pragma("GCC diagnostic ignored \"-Wparentheses\"");                                    \
+      ::unittest::compat::check((::unittest::compat::Decomposer{} <= __VA_ARGS__),            \
+                                ::runtime::SourceLocation::current(), text, expected, fatal); \
+      _Pragma("GCC diagnostic pop");                                                          \
+    } catch (...) {                                                                           \
+      if (::unittest::compat::endingTest()) throw;                                            \
+      ::unittest::compat::failOperands(::runtime::SourceLocation::current(), text, fatal);    \
+    }                                                                                         \
   } while (false)

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace unittest::compat {
+#include "harness/compat/common/expected.hpp"
 
-/// Whether a test is meant to fail (a peer's expected failure).
-enum class Expected { pass, mustFail, mayFail };
+namespace unittest::compat {
 
 struct RegisteredTest {
   std::string suite;  ///< empty: the program's name

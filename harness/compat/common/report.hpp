@@ -7,9 +7,22 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/value_buffer.hpp"
 #include "runtime/source_location.hpp"
 
 namespace unittest::compat {
+
+/// The pieces streamed into a peer's message (INFO("n is " << n)), each
+/// written as a failure's value line writes it; no stream header needed.
+struct MessageText {
+  detail::ValueText text;
+  template <class T>
+  MessageText& operator<<(const T& value) {
+    detail::writeValue(text, value);
+    return *this;
+  }
+  [[nodiscard]] std::string str() const { return text.text; }
+};
 
 /// "<file>(<line>, <column>)", as the harness writes a position.
 [[nodiscard]] std::string positionOf(const runtime::SourceLocation& where);

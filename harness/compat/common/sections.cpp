@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <vector>
 
 #include "harness/compat/common/report.hpp"
 #include "harness/failure.hpp"

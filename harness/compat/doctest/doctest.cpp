@@ -3,11 +3,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "harness/command_line.hpp"
 #include "harness/compat/common/outcome.hpp"
+#include "harness/compat/common/registry.hpp"
+#include "harness/compat/common/sections.hpp"
 #include "harness/program.hpp"
 #include "harness/run_state.hpp"
 #include "runtime/trace.hpp"
@@ -213,7 +217,7 @@ const char* setFileSuite(const char* name) {
 }
 
 bool registerTest(TestCaseData data, const char* suite, const char* file, unsigned line,
-                  std::function<void()> body) {
+                  void (*body)()) {
   unittest::compat::RegisteredTest test;
   const char* chosen =
       data.suite != nullptr ? data.suite : (suite != nullptr ? suite : fileSuite());
@@ -224,7 +228,7 @@ bool registerTest(TestCaseData data, const char* suite, const char* file, unsign
   test.skipped = data.skip;
   test.expected = data.expected;
   const int expectedFailures = data.expectedFailures;
-  test.body = [body = std::move(body), expectedFailures] {
+  test.body = [body, expectedFailures] {
     if (expectedFailures < 0) {
       unittest::compat::runSections(body);
       return;

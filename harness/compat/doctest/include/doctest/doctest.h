@@ -10,20 +10,16 @@
 #define UNITTEST_NO_SHORT_MACROS
 #endif
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
-#include <limits>
-#include <sstream>
+// No container, stream or function header: a test file compiles in about
+// the time of its own code.
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
+#include "harness/compat/common/expected.hpp"
 #include "harness/compat/common/expression.hpp"
-#include "harness/compat/common/registry.hpp"
 #include "harness/compat/common/report.hpp"
-#include "harness/compat/common/sections.hpp"
+#include "harness/compat/common/section_scope.hpp"
 #include "runtime/source_location.hpp"
 
 namespace doctest {
@@ -84,19 +80,11 @@ inline TestCaseData decorated(TestCaseData data) {
 }
 
 bool registerTest(TestCaseData data, const char* suite, const char* file, unsigned line,
-                  std::function<void()> body);
+                  void (*body)());
 /// The suite of TEST_SUITE_BEGIN, for the tests registered after it in a file.
 const char* setFileSuite(const char* name);
 
-struct Stream {
-  std::ostringstream out;
-  template <class T>
-  Stream& operator<<(const T& value) {
-    out << value;
-    return *this;
-  }
-  std::string str() const { return out.str(); }
-};
+using Stream = unittest::compat::MessageText;
 
 void message(const runtime::SourceLocation& where, const std::string& text, int level);
 void throwFailure(const runtime::SourceLocation& where, const char* expression, const char* what,
@@ -168,8 +156,10 @@ class Approx {
     return *this;
   }
   [[nodiscard]] bool equals(double other) const {
-    return std::fabs(other - value_) <
-           epsilon_ * (scale_ + std::max(std::fabs(other), std::fabs(value_)));
+    const double difference = __builtin_fabs(other - value_);
+    const double larger = __builtin_fabs(other) > __builtin_fabs(value_) ? __builtin_fabs(other)
+                                                                         : __builtin_fabs(value_);
+    return difference < epsilon_ * (scale_ + larger);
   }
   template <class T, std::enable_if_t<std::is_arithmetic_v<T>, int> = 0>
   friend bool operator==(const T& left, const Approx& right) {
@@ -187,13 +177,16 @@ class Approx {
   friend bool operator!=(const Approx& left, const T& right) {
     return !left.equals(static_cast<double>(right));
   }
-  friend std::ostream& operator<<(std::ostream& out, const Approx& approx) {
-    return out << "Approx( " << approx.value_ << " )";
+  /// "Approx( 1.5 )", in a failure's value line.
+  friend void writeValueText(unittest::detail::ValueText& out, const Approx& approx) {
+    out.text += "Approx( ";
+    unittest::detail::writeValue(out, approx.value_);
+    out.text += " )";
   }
 
  private:
   double value_;
-  double epsilon_ = static_cast<double>(std::numeric_limits<float>::epsilon()) * 100;
+  double epsilon_ = static_cast<double>(__FLT_EPSILON__) * 100;
   double scale_ = 1.0;
 };
 
