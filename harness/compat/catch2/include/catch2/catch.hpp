@@ -16,8 +16,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -55,15 +53,7 @@ struct FixtureRun : Fixture {
 };
 
 /// A streamed message: INFO, WARN, FAIL and SKIP take `<<` pieces.
-struct Stream {
-  std::ostringstream out;
-  template <class T>
-  Stream& operator<<(const T& value) {
-    out << value;
-    return *this;
-  }
-  std::string str() const { return out.str(); }
-};
+using Stream = unittest::compat::MessageText;
 
 void warn(const runtime::SourceLocation& where, const std::string& message);
 void failWith(const runtime::SourceLocation& where, const std::string& message, bool fatal);
@@ -136,8 +126,8 @@ class Approx {
   [[nodiscard]] std::string toString() const {
     return "Approx( " + unittest::detail::valueText(value_) + " )";
   }
-  friend std::ostream& operator<<(std::ostream& out, const Approx& approx) {
-    return out << approx.toString();
+  friend void writeValueText(unittest::detail::ValueText& out, const Approx& approx) {
+    out.text += approx.toString();
   }
 
  private:
