@@ -119,6 +119,9 @@ TEST_CASE("info and capture") {
   int answer = 42;
   INFO("the answer is " << answer);
   CAPTURE(answer);
+  // clang-format off
+  INFO("one"); INFO("two");
+  // clang-format on
   CHECK_MESSAGE(answer == 42, "a message");
 }
 

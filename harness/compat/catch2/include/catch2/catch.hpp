@@ -532,7 +532,8 @@ T generate(const char* place, std::vector<T> all) {
 
 #define CATCH_COMPAT_JOIN2(a, b) a##b
 #define CATCH_COMPAT_JOIN(a, b) CATCH_COMPAT_JOIN2(a, b)
-#define CATCH_COMPAT_UNIQUE(name) CATCH_COMPAT_JOIN(name, __LINE__)
+// A name of its own for each use, also of two on one line or nested ones.
+#define CATCH_COMPAT_UNIQUE(name) CATCH_COMPAT_JOIN(name, __COUNTER__)
 #define CATCH_COMPAT_STRING2(x) #x
 #define CATCH_COMPAT_STRING(x) CATCH_COMPAT_STRING2(x)
 #define CATCH_COMPAT_HERE ::runtime::SourceLocation::current()
@@ -598,11 +599,12 @@ bool registerTemplate(const char* name, const char* tags, const char* list, cons
 }
 }  // namespace Catch::Detail
 
-#define SECTION(...) \
-  if (const ::unittest::compat::SectionScope catch_section{CATCH_COMPAT_FIRST(__VA_ARGS__, "")})
+#define SECTION(...)                                                              \
+  if (const ::unittest::compat::SectionScope CATCH_COMPAT_UNIQUE(catch_section_){ \
+          CATCH_COMPAT_FIRST(__VA_ARGS__, "")})
 #define CATCH_COMPAT_FIRST(first, ...) first
-#define DYNAMIC_SECTION(...)                                \
-  if (const ::unittest::compat::SectionScope catch_section{ \
+#define DYNAMIC_SECTION(...)                                                      \
+  if (const ::unittest::compat::SectionScope CATCH_COMPAT_UNIQUE(catch_section_){ \
           (::Catch::Detail::Stream() << __VA_ARGS__).str()})
 #define SCENARIO(...) TEST_CASE("Scenario: " __VA_ARGS__)
 #define GIVEN(desc) SECTION(std::string("Given: ") + desc)

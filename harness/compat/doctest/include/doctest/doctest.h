@@ -201,7 +201,8 @@ using doctest_detail_test_suite_ns::doctestSuiteName;
 
 #define DOCTEST_COMPAT_JOIN2(a, b) a##b
 #define DOCTEST_COMPAT_JOIN(a, b) DOCTEST_COMPAT_JOIN2(a, b)
-#define DOCTEST_COMPAT_UNIQUE(name) DOCTEST_COMPAT_JOIN(name, __LINE__)
+// A name of its own for each use, also of two on one line or nested ones.
+#define DOCTEST_COMPAT_UNIQUE(name) DOCTEST_COMPAT_JOIN(name, __COUNTER__)
 #define DOCTEST_COMPAT_HERE ::runtime::SourceLocation::current()
 
 #define DOCTEST_COMPAT_TEST_CASE(function, decorators)                                    \
@@ -303,13 +304,13 @@ struct applyTypes<List<Ts...>> {
 };
 }  // namespace doctest::detail
 
-#define TEST_SUITE(text)                              \
-  namespace DOCTEST_COMPAT_UNIQUE(doctest_suite_) {   \
-    inline const char* doctestSuiteName() {           \
-      return ::doctest::detail::decorated(text).name; \
-    }                                                 \
-  }                                                   \
-  namespace DOCTEST_COMPAT_UNIQUE(doctest_suite_)
+#define TEST_SUITE(text)                                    \
+  namespace DOCTEST_COMPAT_JOIN(doctest_suite_, __LINE__) { \
+    inline const char* doctestSuiteName() {                 \
+      return ::doctest::detail::decorated(text).name;       \
+    }                                                       \
+  }                                                         \
+  namespace DOCTEST_COMPAT_JOIN(doctest_suite_, __LINE__)
 #define TEST_SUITE_BEGIN(text)                                                      \
   [[maybe_unused]] static const char* const DOCTEST_COMPAT_UNIQUE(doctest_begin_) = \
       ::doctest::detail::setFileSuite(::doctest::detail::decorated(text).name)
@@ -317,7 +318,8 @@ struct applyTypes<List<Ts...>> {
   [[maybe_unused]] static const char* const DOCTEST_COMPAT_UNIQUE(doctest_end_) = \
       ::doctest::detail::setFileSuite(nullptr)
 
-#define SUBCASE(name) if (const ::unittest::compat::SectionScope doctest_subcase{name})
+#define SUBCASE(name) \
+  if (const ::unittest::compat::SectionScope DOCTEST_COMPAT_UNIQUE(doctest_subcase_){name})
 
 // Levels: 0 WARN (shown, never fails), 1 CHECK, 2 REQUIRE.
 #define DOCTEST_COMPAT_CONDITION(level, expected, ...)                              \
