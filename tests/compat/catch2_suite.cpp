@@ -131,6 +131,19 @@ TEST_CASE("generators") {
   CHECK(value % 2 == 0);
 }
 
+TEST_CASE("generators chained") {
+  const auto [number, word] = GENERATE(table<int, const char*>({{1, "one"}, {2, "two"}}));
+  CHECK(number > 0);
+  CHECK(word != nullptr);
+  const int even = GENERATE(filter([](int n) { return n % 2 == 0; }, range(1, 7)));
+  CHECK(even % 2 == 0);
+  const int small = GENERATE(take(3, random(-5, 5)));
+  CHECK(small >= -5);
+  CHECK(small <= 5);
+  const int squared = GENERATE(map([](int n) { return n * n; }, values({2, 3})));
+  CHECK(squared >= 4);
+}
+
 TEST_CASE("a generated value fails") {
   const int value = GENERATE(range(1, 4));
   CHECK(value != 2);

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <regex>
 #include <string_view>
 
@@ -367,6 +368,27 @@ std::vector<std::string> typeNames(const char* list) {
 }
 
 }  // namespace Detail
+
+namespace Generators {
+
+// Seeded alike in every run, so that each run of a test gets the same value.
+std::vector<double> randomReals(double low, double high, std::size_t count) {
+  std::mt19937_64 engine(count);
+  std::uniform_real_distribution<double> distribution(low, high);
+  std::vector<double> values(count);
+  for (double& value : values) value = distribution(engine);
+  return values;
+}
+
+std::vector<long long> randomIntegers(long long low, long long high, std::size_t count) {
+  std::mt19937_64 engine(count);
+  std::uniform_int_distribution<long long> distribution(low, high);
+  std::vector<long long> values(count);
+  for (long long& value : values) value = distribution(engine);
+  return values;
+}
+
+}  // namespace Generators
 
 namespace Matchers {
 

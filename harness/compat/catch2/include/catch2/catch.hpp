@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -494,6 +495,57 @@ template <class T>
 GeneratorWrapper<T> take(std::size_t count, GeneratorWrapper<T> generator) {
   if (generator.values.size() > count) generator.values.resize(count);
   return generator;
+}
+template <class... Ts>
+GeneratorWrapper<std::tuple<Ts...>> table(std::initializer_list<std::tuple<Ts...>> rows) {
+  return {std::vector<std::tuple<Ts...>>(rows)};
+}
+template <class Predicate, class T>
+GeneratorWrapper<T> filter(Predicate predicate, GeneratorWrapper<T> generator) {
+  std::vector<T> kept;
+  for (T& value : generator.values)
+    if (predicate(value)) kept.push_back(std::move(value));
+  return {std::move(kept)};
+}
+template <class Result = void, class Function, class T>
+auto map(Function function, GeneratorWrapper<T> generator) {
+  using Value = std::conditional_t<std::is_void_v<Result>,
+                                   std::decay_t<std::invoke_result_t<Function, const T&>>, Result>;
+  std::vector<Value> mapped;
+  for (const T& value : generator.values) mapped.push_back(function(value));
+  return GeneratorWrapper<Value>{std::move(mapped)};
+}
+template <class T>
+GeneratorWrapper<T> repeat(std::size_t count, GeneratorWrapper<T> generator) {
+  std::vector<T> repeated;
+  for (std::size_t i = 0; i < count; ++i)
+    repeated.insert(repeated.end(), generator.values.begin(), generator.values.end());
+  return {std::move(repeated)};
+}
+template <class T>
+GeneratorWrapper<std::vector<T>> chunk(std::size_t size, GeneratorWrapper<T> generator) {
+  std::vector<std::vector<T>> chunks;
+  for (std::size_t at = 0; size > 0 && at + size <= generator.values.size(); at += size)
+    chunks.emplace_back(generator.values.begin() + static_cast<std::ptrdiff_t>(at),
+                        generator.values.begin() + static_cast<std::ptrdiff_t>(at + size));
+  return {std::move(chunks)};
+}
+/// Random values in [low, high]: Catch2's generator is endless, so that
+/// `take` cuts it; here it is this many values long.
+inline constexpr std::size_t randomValues = 256;
+std::vector<double> randomReals(double low, double high, std::size_t count);
+std::vector<long long> randomIntegers(long long low, long long high, std::size_t count);
+template <class T>
+GeneratorWrapper<T> random(T low, T high) {
+  std::vector<T> values;
+  if constexpr (std::is_floating_point_v<T>) {
+    for (const double value : randomReals(low, high, randomValues))
+      values.push_back(static_cast<T>(value));
+  } else {
+    for (const long long value : randomIntegers(low, high, randomValues))
+      values.push_back(static_cast<T>(value));
+  }
+  return {std::move(values)};
 }
 template <class T>
 GeneratorWrapper<T> from_range(const T& begin, const T& end) {
