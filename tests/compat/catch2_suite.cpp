@@ -3,6 +3,7 @@
 #include <catch2/catch.hpp>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -124,6 +125,11 @@ TEST_CASE_METHOD(Counter, "fixture") {
 TEMPLATE_TEST_CASE("template", "[template]", int, long, double) {
   TestType value{};
   CHECK(value == TestType{});
+}
+
+using Listed = std::tuple<char, short, double>;
+TEMPLATE_LIST_TEST_CASE("template list", "[template]", Listed) {
+  CHECK(sizeof(TestType) <= 2);
 }
 
 TEST_CASE("generators") {

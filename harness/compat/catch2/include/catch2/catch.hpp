@@ -651,6 +651,32 @@ bool registerTemplate(const char* name, const char* tags, const char* list, cons
 }
 }  // namespace Catch::Detail
 
+// One test per type of a type list (std::tuple<...>), named by the list and an index.
+#define CATCH_COMPAT_TEMPLATE_LIST2(function, name, tags, list)                 \
+  template <class TestType>                                                     \
+  static void function();                                                       \
+  [[maybe_unused]] static const bool CATCH_COMPAT_JOIN(function, _registered) = \
+      ::Catch::Detail::registerTemplateList(                                    \
+          std::type_identity<list>{}, name, #list, tags, __FILE__, __LINE__,    \
+          []<class T>(std::type_identity<T>) { return &function<T>; });         \
+  template <class TestType>                                                     \
+  static void function()
+#define TEMPLATE_LIST_TEST_CASE(name, tags, list) \
+  CATCH_COMPAT_TEMPLATE_LIST2(CATCH_COMPAT_UNIQUE(catch_template_), name, tags, list)
+namespace Catch::Detail {
+template <template <class...> class List, class... Ts, class Pick>
+bool registerTemplateList(std::type_identity<List<Ts...>> /*list*/, const char* name,
+                          const char* listName, const char* tags, const char* file, unsigned line,
+                          Pick pick) {
+  std::size_t i = 0;
+  const std::string prefix = std::string(name) + " - " + listName + " - ";
+  ((registerTest((prefix + std::to_string(i++)).c_str(), tags, file, line,
+                 pick(std::type_identity<Ts>{}))),
+   ...);
+  return true;
+}
+}  // namespace Catch::Detail
+
 #define SECTION(...)                                                              \
   if (const ::unittest::compat::SectionScope CATCH_COMPAT_UNIQUE(catch_section_){ \
           CATCH_COMPAT_FIRST(__VA_ARGS__, "")})
