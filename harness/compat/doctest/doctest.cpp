@@ -119,7 +119,8 @@ void readCommandLine(int argc, const char* const* argv) {
     const bool harnessOption = unittest::isHarnessOption(argument);
     if (!harnessFilters && argument.starts_with("-") && !harnessOption) {
       readOption(argument);
-    } else if (!argument.starts_with("-") || harnessOption || harnessFilters) {
+    } else if (harnessOption || harnessFilters) {
+      // Other arguments are the program's own, as doctest leaves them.
       options.harnessArguments.push_back(const_cast<char*>(argv[i]));
     }
   }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "harness/command_line.hpp"
 #include "harness/compat/common/outcome.hpp"
@@ -395,14 +396,20 @@ int runAll() {
   // harness's own (ZUTTEST_LIST_TESTS, --list) is the harness's.
   if (theFlags().list) return unittest::compat::writeListing(listing());
   unittest::acceptOptions();
-  static char* noArguments[] = {nullptr, nullptr};
-  char program[] = "gtest";
-  if (keptArguments == nullptr) {
-    noArguments[0] = program;
-    keptArguments = noArguments;
-    keptCount = 1;
+  // What is left after GoogleTest's options is the program's own, as with
+  // GoogleTest, but for the harness's options and, in discovery's runs, the
+  // test they name.
+  static char program[] = "gtest";
+  static std::vector<char*> arguments;
+  arguments.assign(1, keptArguments != nullptr ? keptArguments[0] : program);
+  const bool exact = std::getenv("ZUTTEST_EXACT_FILTERS") != nullptr;
+  for (int i = 1; i < keptCount; ++i) {
+    const std::string_view argument = keptArguments[i];
+    if (unittest::isHarnessOption(argument) || (exact && !argument.starts_with("-")))
+      arguments.push_back(keptArguments[i]);
   }
-  return unittest::runProgram(keptCount, keptArguments, [] {
+  arguments.push_back(nullptr);
+  return unittest::runProgram(static_cast<int>(arguments.size() - 1), arguments.data(), [] {
     applyFlags();
     for (const auto& environment : environments()) environment->SetUp();
     unittest::compat::runRegisteredTests(selection());
