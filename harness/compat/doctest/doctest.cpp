@@ -120,9 +120,9 @@ void readCommandLine(int argc, const char* const* argv) {
     if (!harnessFilters && argument.starts_with("-") && !harnessOption) {
       readOption(argument);
     } else if (harnessOption || harnessFilters) {
-      // Other arguments are the program's own, as doctest leaves them.
       options.harnessArguments.push_back(const_cast<char*>(argv[i]));
     }
+    // Other arguments are the program's own, as doctest leaves them.
   }
   options.harnessArguments.push_back(nullptr);
 }
