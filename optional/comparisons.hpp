@@ -85,6 +85,33 @@ constexpr std::compare_three_way_result_t<T, U> operator<=>(const Option<T>& a,
   return a.isSome() <=> b.isSome();
 }
 
+// `Option` with `std::optional`, as two `Option`s: both empty, or both full
+// with equal values. Each order and `!=` written out, as `std::optional`'s
+// comparisons with a value would otherwise be chosen, and take an empty
+// `Option` for a value that an empty `std::optional` never equals.
+
+template <class T, class U>
+requires detail::EqualComparable<T, U>
+constexpr bool operator==(const Option<T>& a, const std::optional<U>& b) {
+  if (a.isSome() != b.has_value()) return false;
+  return a.isNone() || static_cast<bool>(*a == *b);
+}
+template <class T, class U>
+requires detail::EqualComparable<T, U>
+constexpr bool operator==(const std::optional<U>& b, const Option<T>& a) {
+  return a == b;
+}
+template <class T, class U>
+requires detail::EqualComparable<T, U>
+constexpr bool operator!=(const Option<T>& a, const std::optional<U>& b) {
+  return !(a == b);
+}
+template <class T, class U>
+requires detail::EqualComparable<T, U>
+constexpr bool operator!=(const std::optional<U>& b, const Option<T>& a) {
+  return !(a == b);
+}
+
 // `Option` with the empty tag: `==`, and `<=>` for the rest.
 
 template <class T>

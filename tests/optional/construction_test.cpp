@@ -147,18 +147,23 @@ TEST(Construction, AssertionMessages) {
     std::function<void()> act;
     std::string condition;
   } cases[] = {
-      {"some of a null Ref", [] { (void)some(options::Ref<Int>{}); }, "not val.isNil"},
-      {"some of a null pointer", [] { (void)some<Int*>(nullptr); }, "not val.isNil"},
-      {"some of a null function", [] { (void)some<Int (*)(Int)>(nullptr); }, "not val.isNil"},
-      {"map to a null pointer", [] { (void)some<Int>(1).map([](Int) -> Int* { return nullptr; }); },
-       "not val.isNil"},
-      {"unsafeGet of none",
-       [] {
-         const auto empty = none<Int>();
-         (void)empty.unsafeGet();
-       },
-       "self.isSome"},
-      {"moving unsafeGet of none", [] { (void)none<std::string>().unsafeGet(); }, "self.isSome"},
+    {"some of a null Ref", [] { (void)some(options::Ref<Int>{}); }, "not val.isNil"},
+    {"some of a null pointer", [] { (void)some<Int*>(nullptr); }, "not val.isNil"},
+    {"some of a null function", [] { (void)some<Int (*)(Int)>(nullptr); }, "not val.isNil"},
+    {"map to a null pointer", [] { (void)some<Int>(1).map([](Int) -> Int* { return nullptr; }); },
+     "not val.isNil"},
+    {"unsafeGet of none",
+     [] {
+       const auto empty = none<Int>();
+       (void)empty.unsafeGet();
+     },
+     "self.isSome"},
+    {"moving unsafeGet of none", [] { (void)none<std::string>().unsafeGet(); }, "self.isSome"},
+#if !defined(NDEBUG)
+    // Unchecked in a release build, as std::optional's.
+    {"* of none", [] { (void)*none<Int>(); }, "self.isSome"},
+    {"-> of an empty reference", [] { (void)Option<Int&>().operator->(); }, "self.isSome"},
+#endif
   };
   for (const auto& [what, act, condition] : cases) {
     SCOPED_TRACE(what);
