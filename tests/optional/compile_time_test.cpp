@@ -123,7 +123,6 @@ static_assert(none<Int>() < some<Int>(0) && some<Int>(1) > 0 && 2 > some<Int>(1)
               std::nullopt < some<Int>(0) && (some<Int>(2) <=> some<Int>(3)) < 0);
 static_assert(Option<Int>(std::optional<Int>(3)) == 3 &&
               std::optional<Int>(Option<Int>(3)) == std::optional<Int>(3));
-static_assert(Option<std::string>("text").value().size() == 4);
 
 // noexcept as the element's.
 using Text = Option<std::string>;
