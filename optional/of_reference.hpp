@@ -71,7 +71,7 @@ class Option<T&> {
     return static_cast<std::remove_cv_t<T>>(std::forward<U>(fallback));
   }
   [[nodiscard]] constexpr T& unsafeGet() const {
-    runtime::assertion(isSome(), "self.isSome");
+    detail::assertion(isSome(), "self.isSome");
     return *object_;
   }
   /// Unchecked, as `std::optional`'s: a debug build asserts.
@@ -138,7 +138,7 @@ class Option<T&> {
  private:
   constexpr void checkFull() const {
 #if !defined(NDEBUG)
-    runtime::assertion(isSome(), "self.isSome");
+    detail::assertion(isSome(), "self.isSome");
 #endif
   }
 

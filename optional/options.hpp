@@ -162,6 +162,27 @@ template <class R>
 requires(!std::is_void_v<R>) using TransformedElement =
     std::conditional_t<std::is_lvalue_reference_v<R>, R, std::remove_cvref_t<R>>;
 
+/// The library's own part of a source path: from its last "optional/" on,
+/// so that an assertion names "optional/options.hpp" from the sources and
+/// from an installed package alike, whatever folder the compiler names.
+constexpr const char* libraryPath(const char* file) noexcept {
+  constexpr std::string_view folder = "optional/";
+  const char* found = file;
+  for (const char* at = file; *at != '\0'; ++at) {
+    if (std::string_view(at).starts_with(folder)) found = at;
+  }
+  return found;
+}
+
+/// `runtime::assertion` with the library's path for the position.
+constexpr void assertion(bool holds, std::string_view condition,
+                         runtime::SourceLocation where = runtime::SourceLocation::current()) {
+  if (!holds) [[unlikely]] {
+    runtime::failedAssertion({libraryPath(where.file_name()), where.line(), where.column()},
+                             condition);
+  }
+}
+
 /// Element types that `==` can compare.
 template <class T>
 concept EqualityComparable = requires(const T& a, const T& b) {
@@ -369,7 +390,7 @@ class Option {
   /// The held value, for callers that know there is one: an empty value is
   /// a programming error and raises `AssertionDefect`.
   [[nodiscard]] constexpr const T& unsafeGet() const {
-    runtime::assertion(isSome(), "self.isSome");
+    detail::assertion(isSome(), "self.isSome");
     return store_.val;
   }
 
@@ -532,7 +553,7 @@ class Option {
 
   constexpr void checkFull() const {
 #if !defined(NDEBUG)
-    runtime::assertion(isSome(), "self.isSome");
+    detail::assertion(isSome(), "self.isSome");
 #endif
   }
 
@@ -594,7 +615,7 @@ namespace detail {
 /// The failure of `some` on a null value, out of line: the fast path is the
 /// null test alone, with no argument of the assertion built before it.
 [[gnu::cold, gnu::noinline]] inline void someOfNull() {
-  runtime::assertion(false, "not val.isNil");
+  assertion(false, "not val.isNil");
 }
 }  // namespace detail
 

@@ -186,4 +186,15 @@ static_assert(!std::is_convertible_v<Option<Int>, Option<NoDefault>> &&
 static_assert(!std::is_convertible_v<Option<Int>, Int> &&
               !std::is_convertible_v<Option<Int>, bool>);
 
+// Assertions name the library's own path, wherever its headers are.
+constexpr bool namesLibraryPath(const char* file, std::string_view expected) {
+  return std::string_view(options::detail::libraryPath(file)) == expected;
+}
+static_assert(namesLibraryPath("optional/options.hpp", "optional/options.hpp"));
+static_assert(namesLibraryPath("/usr/include/options/optional/options.hpp",
+                               "optional/options.hpp"));
+static_assert(namesLibraryPath("options/optional/of_reference.hpp", "optional/of_reference.hpp"));
+static_assert(namesLibraryPath("/src/optional/vendor/optional/options.hpp",
+                               "optional/options.hpp"));
+
 }  // namespace
