@@ -34,13 +34,17 @@ struct NoDefault {
   bool operator==(const NoDefault& other) const { return v == other.v; }
 };
 
-// Each kind builds the element standing for a number `n`, and reads it back.
+// Each kind builds the element standing for a number `n`, and reads it back;
+// `ordered` when its elements are ordered as their numbers (a pointer's are
+// not).
 struct IntKind {
+  static constexpr bool ordered = true;  // as the numbers are
   using Element = Int;
   static Int make(Int n) { return n; }
   static Int read(Int v) { return v; }
 };
 struct StringKind {
+  static constexpr bool ordered = true;  // as the numbers are
   using Element = std::string;
   static std::string make(Int n) { return std::to_string(n); }
   static Int read(const std::string& v) { return std::stoll(v); }
@@ -62,6 +66,7 @@ struct PointerLikeKind {
 };
 // Objects that outlive the test, for the references to refer to.
 struct ReferenceKind {
+  static constexpr bool ordered = true;  // as the numbers are
   using Element = Int&;
   Int& make(Int n) { return objects.at(static_cast<std::size_t>(n)); }
   static Int read(Int v) { return v; }
@@ -181,7 +186,7 @@ TYPED_TEST(Vocabulary, ComparisonsWithValuesAndNullopt) {
   EXPECT_TRUE(std::nullopt < full && full > std::nullopt && empty <= std::nullopt);
 
   using Plain = std::remove_cvref_t<E>;
-  if constexpr (std::three_way_comparable<Plain>) {
+  if constexpr (requires { TypeParam::ordered; }) {
     // Empty first, then by value.
     const Option<E> more = this->make(3);
     EXPECT_TRUE(empty < full && full < more && more > full && full >= full && empty <= empty);
