@@ -77,7 +77,8 @@ static_assert(!std::copy_constructible<Option<std::unique_ptr<Int>>> &&
 // The member and operator API in constant expressions.
 struct NoDefault {
   constexpr explicit NoDefault(Int v) : v(v) {}
-  constexpr NoDefault(const NoDefault& other) : v(other.v) {}  // not trivially copyable
+  // NOLINTNEXTLINE(modernize-use-equals-default): not trivially copyable
+  constexpr NoDefault(const NoDefault& other) : v(other.v) {}
   constexpr NoDefault& operator=(const NoDefault& other) = default;
   constexpr ~NoDefault() {}  // NOLINT(modernize-use-equals-default): not trivial
   Int v;
@@ -120,7 +121,7 @@ static_assert(some<Int>(2).transform(twice) == 4 &&
               some<Int>(1).and_then(halfIfEven) == std::nullopt);
 static_assert(none<Int>().or_else([] { return some<Int>(1); }) == some<Int>(1));
 static_assert(none<Int>() < some<Int>(0) && some<Int>(1) > 0 && 2 > some<Int>(1) &&
-              std::nullopt < some<Int>(0) && (some<Int>(2) <=> some<Int>(3)) < 0);
+              std::nullopt < some<Int>(0) && std::is_lt(some<Int>(2) <=> some<Int>(3)));
 static_assert(Option<Int>(std::optional<Int>(3)) == 3 &&
               std::optional<Int>(Option<Int>(3)) == std::optional<Int>(3));
 
