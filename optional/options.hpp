@@ -672,6 +672,25 @@ std::ostream& operator<<(std::ostream& out, const Option<T>& opt) {
   return out << toString(opt);
 }
 
+/// An `Option` of a reference reads as one of a value: "Some(5)", "None[int]".
+template <class T>
+requires Printable<std::remove_cv_t<T>>
+constexpr std::string toString(const Option<T&>& opt) {
+  using Element = std::remove_cv_t<T>;
+  if (opt.isNone())
+    return std::string(detail::joined<detail::noneOpen, typeName<Element>, detail::bracketClose>);
+  std::string text = "Some(";
+  addQuoted(text, static_cast<const Element&>(opt.unsafeGet()));
+  text += ')';
+  return text;
+}
+
+template <class T>
+requires Printable<std::remove_cv_t<T>> std::ostream& operator<<(std::ostream& out,
+                                                                 const Option<T&>& opt) {
+  return out << toString(opt);
+}
+
 /// A nested `Option` is quoted as its own text: "Some(Some(5))".
 template <Printable T>
 struct Quoted<Option<T>> {

@@ -159,6 +159,7 @@ TEST(ValueText, ShowsEveryFamilyInsideAnOption) {
     return out.str();
   };
   const char* noText = nullptr;
+  const std::string text = "a";
   const Row rows[] = {
       {"vector", valueText(some(std::vector<std::int64_t>{1, 2})), "Some([1, 2])"},
       {"empty vector Option", valueText(none<std::vector<std::int64_t>>()), "None[seq[int]]"},
@@ -178,6 +179,8 @@ TEST(ValueText, ShowsEveryFamilyInsideAnOption) {
       {"null C string", valueText(options::option(noText)), "None[cstring]"},
       {"string view", valueText(none<std::string_view>()), "None[string_view]"},
       {"fields", valueText(some(Basket{{"a"}})), "Some((items: [\"a\"]))"},
+      {"reference", valueText(options::Option<const std::string&>(text)), "Some(\"a\")"},
+      {"empty reference", options::toString(options::Option<int&>()), "None[int32]"},
       {"element without a text form of its own", valueText(some(Colour::red)), "Some(2)"},
       {"empty, without", valueText(none<Colour>()), "None"},
   };
