@@ -6,16 +6,21 @@
 //   none.get("localhost");                            // "localhost"
 //   options::toString(none);                          // "None[string]"
 //
-// Two layouts, chosen from `T` at compile time:
+// Two layouts, chosen from `T` at compile time (optional/storage.hpp):
 // - flagged, for ordinary types: the value, then a one-byte flag that says
 //   whether it is there; an empty `Option` holds a default `T`, or nothing
-//   at all when `T` is trivially copyable;
+//   at all when `T` is trivially copyable or has no default that cannot
+//   throw;
 // - pointer-only, for pointer-like types (`PointerLike`): the value alone,
 //   the null pointer meaning empty, so the `Option` is one pointer wide.
 //
-// Operations never change their operand; those called on an rvalue may move
-// out of it. Callbacks are any callables, called through `std::invoke` at
-// most once per operation, with read access to the held value.
+// The free-standing style (`some`, `isSome`, `get`, `map`, ...) never
+// changes its operand; those called on an rvalue may move out of it.
+// Callbacks are any callables, called through `std::invoke` at most once
+// per operation, with read access to the held value. Beside it, `Option`
+// has the members and operators of `std::optional` by the standard's names
+// (`*`, `value`, `emplace`, `transform`, `<=>`, ...), which do change a
+// non-`const` `Option`; `Option<T&>` is in optional/of_reference.hpp.
 #pragma once
 
 #include <concepts>
