@@ -62,7 +62,10 @@ class Option<T&> {
     if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`");
     return *object_;
   }
-  [[nodiscard]] constexpr T& value() const { return get(); }
+  [[nodiscard]] constexpr T& value() const {
+    if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`");
+    return *object_;
+  }
   /// A copy of the object referred to, or of `fallback`.
   template <class U>
   requires std::convertible_to<U&&, std::remove_cv_t<T>>

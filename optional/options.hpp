@@ -401,10 +401,22 @@ class Option {
 
   /// The held value; `UnpackDefect` when there is none. An rvalue `Option`
   /// gives it up.
-  [[nodiscard]] constexpr T& value() & { return valueOf(*this); }
-  [[nodiscard]] constexpr const T& value() const& { return valueOf(*this); }
-  [[nodiscard]] constexpr T&& value() && { return std::move(valueOf(*this)); }
-  [[nodiscard]] constexpr const T&& value() const&& { return std::move(valueOf(*this)); }
+  [[nodiscard]] constexpr T& value() & {
+    if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`");
+    return store_.val;
+  }
+  [[nodiscard]] constexpr const T& value() const& {
+    if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`");
+    return store_.val;
+  }
+  [[nodiscard]] constexpr T&& value() && {
+    if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`");
+    return std::move(store_.val);
+  }
+  [[nodiscard]] constexpr const T&& value() const&& {
+    if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`");
+    return std::move(store_.val);
+  }
 
   /// A copy of the held value, or `fallback` converted to `T`.
   template <class U>
@@ -560,13 +572,6 @@ class Option {
 #if !defined(NDEBUG)
     detail::assertion(isSome(), "self.isSome");
 #endif
-  }
-
-  template <class Self>
-  static constexpr auto& valueOf(Self& self) {
-    if (self.isNone())
-      runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`");
-    return self.store_.val;
   }
 
   template <class Other>
