@@ -403,7 +403,8 @@ int runAll() {
   static std::vector<char*> arguments;
   arguments.assign(1, keptArguments != nullptr ? keptArguments[0] : program);
   const bool exact = std::getenv("ZUTTEST_EXACT_FILTERS") != nullptr;
-  for (int i = 1; i < keptCount; ++i) {
+  // Without InitGoogleTest there is nothing but the program's name.
+  for (int i = 1; keptArguments != nullptr && i < keptCount; ++i) {
     const std::string_view argument = keptArguments[i];
     if (unittest::isHarnessOption(argument) || (exact && !argument.starts_with("-")))
       arguments.push_back(keptArguments[i]);
