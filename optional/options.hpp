@@ -368,18 +368,12 @@ class Option {
   [[nodiscard]] constexpr bool has_value() const noexcept { return isSome(); }
   constexpr explicit operator bool() const noexcept { return isSome(); }
 
-  /// The held value itself; `UnpackDefect` when there is none. Unqualified,
-  /// so that every call of it, on an lvalue or a temporary, raises from this
-  /// one place; `value()` and `*` have the forms that move out.
-  [[nodiscard]] constexpr T& get() {
-    if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`");
-    return store_.val;
-  }
-  /// The held value itself, read-only; `UnpackDefect` when there is none.
-  [[nodiscard]] constexpr const T& get() const {
-    if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`");
-    return store_.val;
-  }
+  /// The held value itself; `UnpackDefect` when there is none. An rvalue
+  /// `Option` gives it up. The four forms raise from one line, so that a
+  /// raise from any of them, on an lvalue or a temporary, names one place.
+  // clang-format off
+  [[nodiscard]] constexpr T& get() & { if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`"); return store_.val; } [[nodiscard]] constexpr const T& get() const& { if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`"); return store_.val; } [[nodiscard]] constexpr T&& get() && { if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`"); return std::move(store_.val); } [[nodiscard]] constexpr const T&& get() const&& { if (isNone()) runtime::sysFatal<runtime::UnpackDefect>("Can't obtain a value from a `none`"); return std::move(store_.val); }
+  // clang-format on
 
   /// A copy of the held value, or `fallback` when there is none.
   [[nodiscard]] constexpr T get(T fallback) const& requires std::copy_constructible<T> {

@@ -220,6 +220,9 @@ TEST(Vocabulary, RvaluesGiveTheirValueUp) {
   EXPECT_EQ(*taken, 5);
   held = std::make_unique<Int>(6);
   EXPECT_EQ(*std::move(held).value(), 6);
+  held = std::make_unique<Int>(10);
+  const std::unique_ptr<Int> got = std::move(held).get();
+  EXPECT_EQ(*got, 10);
   held = std::make_unique<Int>(7);
   EXPECT_EQ(std::move(held).map([](std::unique_ptr<Int> p) { return *p; }), some<Int>(7));
   held = std::make_unique<Int>(8);
