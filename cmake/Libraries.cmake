@@ -50,9 +50,6 @@ function(options_public_includes target scope)
   else()
     target_include_directories(${target} SYSTEM ${scope}
       $<BUILD_INTERFACE:${OPTIONS_FORWARDING_HEADERS}>)
-    if(NOT scope STREQUAL "INTERFACE")
-      target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-    endif()
   endif()
   target_include_directories(${target} ${scope}
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/options>

@@ -71,6 +71,9 @@ def include_problems(name, words):
         if word.startswith("-I") or word == "-isystem":
             folder = pathlib.Path(word[2:] if word.startswith("-I") else words[index + 1])
             folder = folder.resolve()
+            # The compatibility targets' folders of the peers' header names.
+            if folder.match(str(REPOSITORY / "harness/compat/*/include")):
+                continue
             if folder == REPOSITORY or REPOSITORY in folder.parents:
                 yield f"{name}: the repository's folder {folder} on the include path"
             elif word.startswith("-I") and folder != HERE:
