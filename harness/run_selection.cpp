@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "harness/internal/unfinished_run.hpp"
 #include "harness/run_state.hpp"
 #include "harness/selection.hpp"
 #include "harness/settings.hpp"
@@ -50,6 +51,7 @@ namespace detail {
 void configureSelection(const Settings& settings) {
   if (!settings.shardError.empty()) {
     runtime::writeError("Error: " + settings.shardError + "\n");
+    runEnded(false);
     std::exit(1);
   }
   selection = Selection{&settings, 0, {}};

@@ -8,6 +8,7 @@
 
 #include "harness/default_reporters.hpp"
 #include "harness/internal/running_test.hpp"
+#include "harness/internal/unfinished_run.hpp"
 #include "harness/junit.hpp"
 #include "harness/terminal.hpp"
 #include "runtime/cmdline.hpp"
@@ -60,20 +61,20 @@ std::string programName() {
       runtime::executableName(runtime::cmdCount > 0 ? runtime::cmdLine[0] : nullptr));
 }
 
-/// The name of this process's report in a report folder: a process that
-/// runs the tests its exact filters name (one CTest test) has a file of
-/// its own, so that processes run side by side never share one.
+/// The name of this process's report in a report folder: processes with
+/// other filters have files of their own (and processes with the same
+/// ones, side by side, numbered files: JUnitFileOptions).
 std::string reportName(const std::string& program) {
   std::vector<std::string_view> named;
-  if (runState.settings.exactFilters) {
-    for (int i = 1; i <= runtime::paramCount(); ++i) named.emplace_back(runtime::cmdLine[i]);
-  }
+  for (int i = 1; i <= runtime::paramCount(); ++i) named.emplace_back(runtime::cmdLine[i]);
   return junitReportName(program, named);
 }
 
 }  // namespace
 
 int exitStatus() {
+  // Every test ran: what ends the process from here on is no early end.
+  detail::runEnded(true);
   const bool flushed = std::fflush(stdout) == 0;
   const int flushError = errno;
   detail::tellEmptySelection();
@@ -119,6 +120,7 @@ void ensureInitialized() {
   const Locked locked(runLock());
   // A program that did not start through `runProgram` reads them here.
   if (!runState.settingsRead) readRunSettings();
+  detail::watchForUnfinishedRun(false);
   if (formatters.empty()) {
     const std::string program = programName();
     formatters = defaultFormatters(runState.settings, program, reportName(program));

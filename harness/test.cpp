@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness/internal/running_test.hpp"
+#include "harness/internal/unfinished_run.hpp"
 #include "harness/run_state.hpp"
 #include "runtime/trace.hpp"
 
@@ -103,9 +104,11 @@ bool beginTest(TextRange given) {
     return false;
   checkpoints.clear();
   runningTest.reset(new RunningTest{std::string(name), TestStatus::OK, &formatters});
+  noteTestStarted(runState.testSuiteName, name);
   try {
     announce(formatters, [&](OutputFormatter& f) { f.testStarted(runningTest->name); });
   } catch (...) {
+    noteTestEnded();
     runningTest.reset();
     throw;
   }
@@ -161,6 +164,7 @@ void endTest() {
     Finish& operator=(const Finish&) = delete;
     Finish() = default;
     ~Finish() {
+      noteTestEnded();
       runningTest.reset();
       checkpoints.clear();
     }

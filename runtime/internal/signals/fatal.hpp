@@ -5,8 +5,8 @@
 
 namespace runtime {
 
-/// Installs `signalHandler` for SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL
-/// and SIGPIPE, in that order, on an alternate stack so that a stack
+/// Installs `signalHandler` for SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL,
+/// SIGPIPE and SIGTERM (a CI runner's timeout), in that order, on an alternate stack so that a stack
 /// overflow is reported too. Other signals keep their default action.
 void registerSignalHandler() noexcept;
 

@@ -1,0 +1,26 @@
+#include "harness/internal/stable_text.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace unittest::detail {
+
+void StableText::append(std::string_view piece) {
+  if (piece.empty()) return;
+  const std::size_t size = size_.load(std::memory_order_relaxed);
+  char* data = data_.load(std::memory_order_relaxed);
+  if (size + piece.size() > capacity_) {
+    const std::size_t capacity = std::max({size + piece.size(), 2 * capacity_, std::size_t{64}});
+    // The old block is not freed: see the class comment. Doubling keeps all
+    // blocks together under twice the text's size.
+    char* grown = new char[capacity];  // NOLINT(cppcoreguidelines-owning-memory)
+    if (size > 0) std::memcpy(grown, data, size);
+    data = grown;
+    capacity_ = capacity;
+    data_.store(data, std::memory_order_release);
+  }
+  std::memcpy(data + size, piece.data(), piece.size());
+  size_.store(size + piece.size(), std::memory_order_release);
+}
+
+}  // namespace unittest::detail
