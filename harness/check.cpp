@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "harness/failure.hpp"
+#include "harness/internal/running_test.hpp"
 #include "harness/value_buffer.hpp"
 #include "runtime/assertion.hpp"
 
@@ -54,7 +55,8 @@ void failKeptCheck(CheckRecord record, const char* text, const char* file, bool 
   // A copy: a check inside a text form keeps operands of its own.
   const KeptOperands kept = keptOperands;
   failCheck(record, text, file, &kept, kept.text);
-  if (endsTest) endRunningTest();
+  // In another thread the failure is the test's, the thread's work its own.
+  if (endsTest && endsTestHere()) endRunningTest();
 }
 
 void endRunningTest() {
@@ -74,6 +76,14 @@ void failExpectation(const char* file, Place place, ExpectationFault fault) {
 namespace unittest {
 
 void skip(detail::TextRange reason) {
+  if (!detail::endsTestHere()) {
+    std::string text = "unittest::skip(\"";
+    text.append(reason.data(), reason.size());
+    text += "\") was refused: only the test's own thread can end it";
+    checkpoint(text);
+    reportFailure();
+    return;
+  }
   throw detail::EndTest{true, std::string(reason.data(), reason.size())};
 }
 

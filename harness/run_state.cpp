@@ -72,6 +72,17 @@ std::string reportName(const std::string& program) {
 
 }  // namespace
 
+namespace detail {
+
+bool endsTestHere() {
+  const Locked locked(runLock());
+  const std::thread::id self = std::this_thread::get_id();
+  if (runningTest) return runningTest->thread == self;
+  return suiteThread == std::thread::id() || suiteThread == self;
+}
+
+}  // namespace detail
+
 int exitStatus() {
   // Every test ran: what ends the process from here on is no early end.
   detail::runEnded(true);
