@@ -503,11 +503,11 @@ JUnitOutputFormatter::JUnitOutputFormatter(std::string path, std::string program
       image_(new detail::JUnitImage),  // NOLINT(cppcoreguidelines-owning-memory)
       options_(std::move(options)) {
   image_->programNameXml = xmlEscape(programName);
+  // The report's folder, made now: a stop cannot make it.
+  std::error_code ignored;
+  const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
   if (options_.inFolder && !path_.empty()) {
-    // The folder form's folder, made for the first program that writes there.
-    std::error_code ignored;
-    const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
     std::string claimed = detail::claimReport(path_.substr(0, path_.size() - 4), &claim_);
     if (!claimed.empty()) path_ = std::move(claimed);
   }
@@ -666,10 +666,6 @@ void JUnitOutputFormatter::writeUnfinished() {
 
 void JUnitOutputFormatter::writeFile() {
   if (!path_.empty()) {
-    // The folder form's folder, made for the first program that writes there.
-    std::error_code ignored;
-    const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
     const DocumentText text(*image_, {Ending::Kind::none});
     if (detail::landReport(path_.c_str(), text, claim_ >= 0 ? &claim_ : nullptr)) {
       written_ = true;
