@@ -170,7 +170,8 @@ void appendNumber(Sink& out, std::uint64_t value) {
 /// Seconds with three decimals, rounded.
 template <class Sink>
 void appendSeconds(Sink& out, std::int64_t nanoseconds) {
-  const auto milliseconds = static_cast<std::uint64_t>(std::max<std::int64_t>(nanoseconds, 0) + 500'000) / 1'000'000;
+  const auto milliseconds =
+      static_cast<std::uint64_t>(std::max<std::int64_t>(nanoseconds, 0) + 500'000) / 1'000'000;
   appendNumber(out, milliseconds / 1000);
   const auto fraction = static_cast<unsigned>(milliseconds % 1000);
   const char digits[] = {'.', static_cast<char>('0' + fraction / 100),
@@ -257,7 +258,8 @@ Extra extraFor(const JUnitImage& image, const SuiteImage* suite, const SuiteImag
   const SuiteImage* runningIn = image.runningIn.load(std::memory_order_acquire);
   Extra extra;
   extra.running = runningIn != nullptr && runningIn == suite;
-  extra.outside = ending.kind == Ending::Kind::stopped && runningIn == nullptr && suite == innermost;
+  extra.outside =
+      ending.kind == Ending::Kind::stopped && runningIn == nullptr && suite == innermost;
   return extra;
 }
 
@@ -516,7 +518,8 @@ JUnitOutputFormatter::JUnitOutputFormatter(std::string path, std::string program
     const std::size_t split = options_.onlyTest.find("::");
     const bool inSuite = split != std::string::npos;
     image_->stopSuiteXml = xmlEscape(inSuite ? options_.onlyTest.substr(0, split) : "");
-    image_->stopTestXml = xmlEscape(inSuite ? options_.onlyTest.substr(split + 2) : options_.onlyTest);
+    image_->stopTestXml =
+        xmlEscape(inSuite ? options_.onlyTest.substr(split + 2) : options_.onlyTest);
   }
   // The first reporter's report is the one a stop writes.
   detail::JUnitImage* none = nullptr;
@@ -569,10 +572,9 @@ void JUnitOutputFormatter::failureReported(const FailureReport& failure) {
   const std::string text = joinedLines(failure.checkpoints);
   const EscapedException* escaped = failure.exception;
   const std::string element =
-      escaped != nullptr
-          ? failureElement(true, escaped->message + " [" + escaped->kind + "]", escaped->kind,
-                           failure.stackTrace + text)
-          : failureElement(false, firstLine(text), {}, text);
+      escaped != nullptr ? failureElement(true, escaped->message + " [" + escaped->kind + "]",
+                                          escaped->kind, failure.stackTrace + text)
+                         : failureElement(false, firstLine(text), {}, text);
   if (image_->runningIn.load() != nullptr) {
     image_->runningFailures.append(element);
     if (escaped != nullptr) image_->runningErred.store(true);
@@ -607,7 +609,8 @@ void JUnitOutputFormatter::testEnded(const TestResult& testResult) {
     xml += ">\n";
     if (testResult.status == TestStatus::SKIPPED) {
       xml += "      <skipped";
-      if (!testResult.skipReason.empty()) xml += " message=\"" + xmlEscape(testResult.skipReason) + '"';
+      if (!testResult.skipReason.empty())
+        xml += " message=\"" + xmlEscape(testResult.skipReason) + '"';
       xml += "/>\n";
     }
     // In the order they happened.
@@ -676,8 +679,9 @@ void JUnitOutputFormatter::writeFile() {
   // not per suite.
   if (writeFailed_) return;
   writeFailed_ = true;
-  runtime::writeError(path_.empty() ? std::string("Error: cannot write the JUnit report: its path is empty\n")
-                                    : "Error: cannot write the JUnit report " + path_ + "\n");
+  runtime::writeError(path_.empty()
+                          ? std::string("Error: cannot write the JUnit report: its path is empty\n")
+                          : "Error: cannot write the JUnit report " + path_ + "\n");
 }
 
 }  // namespace unittest

@@ -145,8 +145,8 @@ std::string claimReport(std::string_view stem, int* claim) {
     std::string name(stem);
     if (number > 1) name += "." + std::to_string(number);
     name += ".xml";
-    const int descriptor =
-        ::open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    const int descriptor = ::open(
+        name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (descriptor < 0) {
       // A name that is no regular file (a link, a device) belongs to someone else.
       if (errno == ELOOP || errno == ENXIO) continue;

@@ -43,7 +43,8 @@ class ReportText {
 /// Writes `text` to `path`; false when it could not. With `keep`, the file
 /// of a replaced report stays open, locked (flock), in `*keep`: the claim of
 /// a process on its report's name (claimReport).
-[[nodiscard]] bool landReport(const char* path, const ReportText& text, int* keep = nullptr) noexcept;
+[[nodiscard]] bool landReport(const char* path, const ReportText& text,
+                              int* keep = nullptr) noexcept;
 
 /// The name of the first free `<stem>[.N].xml` in the folder that `stem`
 /// starts with, created empty (when missing) and locked in `*claim` for the

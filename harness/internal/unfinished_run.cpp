@@ -93,7 +93,8 @@ void onQuickExit() {
 void createPrematureExitFile() {
   const char* path = std::getenv("TEST_PREMATURE_EXIT_FILE");
   if (path == nullptr || path[0] == '\0') return;
-  prematureExitFile = new std::string(path);  // NOLINT(cppcoreguidelines-owning-memory): for the whole run
+  prematureExitFile =
+      new std::string(path);  // NOLINT(cppcoreguidelines-owning-memory): for the whole run
   const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (descriptor >= 0) ::close(descriptor);
 }
