@@ -40,6 +40,10 @@ EXPECTED = {
     "unit.unit::fails in eight threads": "fail",
     "unit.unit::passes in eight threads": "run",
     "unit.unit::outer": "fail",
+    "unit.unit::fails, then exits": "fail",
+    "unit.unit::exits": "fail",
+    "unit.unit::crashes": "fail",
+    "unit.unit::requires in a thread": "fail",
     "unit.unit::debug only": "run",
     "unit.gone": "fail",
 }
