@@ -22,7 +22,8 @@ namespace unittest {
 namespace detail {
 
 /// One suite of the report: what a fatal stop writes from, so it is kept
-/// rendered, in texts that stay readable while they grow. Never freed.
+/// rendered, in texts that stay readable while they grow. Freed with its
+/// report's image alone.
 struct SuiteImage {
   std::string nameXml;
   std::string timestamp;
@@ -54,6 +55,17 @@ struct JUnitImage {
   std::string stopSuiteXml;
   std::string stopTestXml = "(outside any test)";
   std::atomic<bool> ended{false};
+
+  JUnitImage() = default;
+  JUnitImage(const JUnitImage&) = delete;
+  JUnitImage& operator=(const JUnitImage&) = delete;
+  ~JUnitImage() {
+    for (SuiteImage* suite = first.load(); suite != nullptr;) {
+      SuiteImage* next = suite->next.load();
+      delete suite;  // NOLINT(cppcoreguidelines-owning-memory)
+      suite = next;
+    }
+  }
 };
 
 namespace {
@@ -499,7 +511,7 @@ void detail::writeStoppedReport(const char* how) noexcept {
   (void)landReport(image->path.c_str(), DocumentText(*image, {Ending::Kind::stopped, how}));
 }
 
-JUnitOutputFormatter::JUnitOutputFormatter(std::string path, std::string programName,
+JUnitOutputFormatter::JUnitOutputFormatter(std::string path, const std::string& programName,
                                            JUnitFileOptions options)
     : path_(std::move(path)),
       image_(new detail::JUnitImage),  // NOLINT(cppcoreguidelines-owning-memory)

@@ -58,7 +58,7 @@ class JUnitOutputFormatter final : public OutputFormatter {
  public:
   /// Claims or clears `path` (see the file's comment). `programName` names
   /// the document's `testsuites`.
-  explicit JUnitOutputFormatter(std::string path, std::string programName = {},
+  explicit JUnitOutputFormatter(std::string path, const std::string& programName = {},
                                 JUnitFileOptions options = {});
   JUnitOutputFormatter(const JUnitOutputFormatter&) = delete;
   JUnitOutputFormatter& operator=(const JUnitOutputFormatter&) = delete;

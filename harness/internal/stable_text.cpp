@@ -5,15 +5,26 @@
 
 namespace unittest::detail {
 
+StableText::~StableText() {
+  while (blocks_ != nullptr) {
+    char* previous = nullptr;
+    std::memcpy(&previous, blocks_, sizeof previous);
+    delete[] blocks_;  // NOLINT(cppcoreguidelines-owning-memory)
+    blocks_ = previous;
+  }
+}
+
 void StableText::append(std::string_view piece) {
   if (piece.empty()) return;
   const std::size_t size = size_.load(std::memory_order_relaxed);
   char* data = data_.load(std::memory_order_relaxed);
   if (size + piece.size() > capacity_) {
     const std::size_t capacity = std::max({size + piece.size(), 2 * capacity_, std::size_t{64}});
-    // The old block is not freed: see the class comment. Doubling keeps all
-    // blocks together under twice the text's size.
-    char* grown = new char[capacity];  // NOLINT(cppcoreguidelines-owning-memory)
+    // The old block is kept: see the class comment.
+    char* block = new char[sizeof blocks_ + capacity];  // NOLINT(cppcoreguidelines-owning-memory)
+    std::memcpy(block, &blocks_, sizeof blocks_);
+    blocks_ = block;
+    char* grown = block + sizeof blocks_;
     if (size > 0) std::memcpy(grown, data, size);
     data = grown;
     capacity_ = capacity;

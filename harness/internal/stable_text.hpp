@@ -1,6 +1,7 @@
 // A text that only grows (or starts over), readable at any moment from a
-// signal handler: the blocks it outgrows are kept, never freed, so a reader
-// that took the old block still reads valid bytes.
+// signal handler: the blocks it outgrows are kept until it is destroyed, so
+// a reader that took an old block still reads valid bytes. Doubling keeps
+// all blocks together under twice the text's size.
 #pragma once
 
 #include <atomic>
@@ -14,7 +15,8 @@ class StableText {
   StableText() = default;
   StableText(const StableText&) = delete;
   StableText& operator=(const StableText&) = delete;
-  ~StableText() = default;  // its blocks stay: a handler may still read them
+  /// Frees its blocks: destroy none that a stop may still read.
+  ~StableText();
 
   void append(std::string_view piece);
   void assign(std::string_view text) {
@@ -34,6 +36,8 @@ class StableText {
   std::atomic<char*> data_{nullptr};
   std::atomic<std::size_t> size_{0};
   std::size_t capacity_ = 0;
+  /// The newest block; each begins with the address of the one before.
+  char* blocks_ = nullptr;
 };
 
 }  // namespace unittest::detail

@@ -23,7 +23,8 @@ std::atomic<bool> watchingWholeProgram{false};
 std::atomic<bool> ended{false};
 std::atomic<bool> stopped{false};
 std::atomic<bool> testRunning{false};
-StableText runningTestName;
+/// Never destroyed: a stop during the exit's destructors still reads it.
+StableText& runningTestName = *new StableText;  // NOLINT(cppcoreguidelines-owning-memory)
 /// TEST_PREMATURE_EXIT_FILE, kept for the end of the run.
 std::string* prematureExitFile = nullptr;
 
