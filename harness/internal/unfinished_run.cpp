@@ -24,7 +24,8 @@ std::atomic<bool> ended{false};
 std::atomic<bool> stopped{false};
 std::atomic<bool> testRunning{false};
 /// Never destroyed: a stop during the exit's destructors still reads it.
-StableText& runningTestName = *new StableText;  // NOLINT(cppcoreguidelines-owning-memory)
+/// Made with the watch, before any test starts.
+StableText* runningTestName = nullptr;
 /// TEST_PREMATURE_EXIT_FILE, kept for the end of the run.
 std::string* prematureExitFile = nullptr;
 
@@ -43,7 +44,7 @@ void reportStop(const char* how, bool sayHow) noexcept {
   runtime::FixedText line(buffer, sizeof buffer);
   if (testRunning.load()) {
     line.append("Error: the test ");
-    line.append(runningTestName.view());
+    line.append(runningTestName->view());
     line.append(" did not finish");
   } else if (sayHow) {
     line.append("Error: the run did not finish");
@@ -105,6 +106,7 @@ void createPrematureExitFile() {
 void watchForUnfinishedRun(bool wholeProgram) {
   if (wholeProgram) watchingWholeProgram.store(true);
   if (watching.exchange(true)) return;
+  runningTestName = new StableText;  // NOLINT(cppcoreguidelines-owning-memory): see its comment
   createPrematureExitFile();
   runtime::setFatalStopHook(onFatalStop);
   ::on_exit(onExit, nullptr);
@@ -117,11 +119,13 @@ void runEnded(bool complete) noexcept {
 }
 
 void noteTestStarted(std::string_view suiteName, std::string_view testName) {
+  // A frame outside any watched program (no runProgram, no ensureInitialized) names none.
+  if (runningTestName == nullptr) return;
   testRunning.store(false);
-  runningTestName.clear();
-  runningTestName.append(suiteName);
-  runningTestName.append("::");
-  runningTestName.append(testName);
+  runningTestName->clear();
+  runningTestName->append(suiteName);
+  runningTestName->append("::");
+  runningTestName->append(testName);
   testRunning.store(true);
 }
 
