@@ -230,6 +230,14 @@ std::string_view firstLine(std::string_view text) {
   return text.substr(0, text.find('\n'));
 }
 
+/// A failure's message: the failed check's first line, after the texts
+/// that `checkpoint` left for it.
+std::string_view headlineOf(const FailureReport& failure, std::string_view text) {
+  const std::size_t headline = failure.headline;
+  return headline < failure.checkpoints.size() ? firstLine(failure.checkpoints[headline])
+                                               : firstLine(text);
+}
+
 /// One <failure> or <error> element.
 std::string failureElement(bool error, std::string_view message, std::string_view type,
                            std::string_view text) {
@@ -586,7 +594,7 @@ void JUnitOutputFormatter::failureReported(const FailureReport& failure) {
   const std::string element =
       escaped != nullptr ? failureElement(true, escaped->message + " [" + escaped->kind + "]",
                                           escaped->kind, failure.stackTrace + text)
-                         : failureElement(false, firstLine(text), {}, text);
+                         : failureElement(false, headlineOf(failure, text), {}, text);
   if (image_->runningIn.load() != nullptr) {
     image_->runningFailures.append(element);
     if (escaped != nullptr) image_->runningErred.store(true);
