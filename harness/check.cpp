@@ -1,5 +1,7 @@
 #include "harness/check.hpp"
 
+#include <pthread.h>
+
 #include <string>
 #include <string_view>
 
@@ -84,7 +86,9 @@ void skip(detail::TextRange reason) {
     text += "\") was refused: only the test's own thread can end it";
     checkpoint(text);
     reportFailure();
-    return;
+    // An exception would end the process from the thread's entry: the
+    // thread ends alone, its objects destroyed as by an exception.
+    pthread_exit(nullptr);
   }
   throw detail::EndTest{true, std::string(reason.data(), reason.size())};
 }

@@ -9,7 +9,6 @@
 #include <exception>
 
 #include "harness/failure.hpp"
-#include "harness/internal/unfinished_run.hpp"
 #include "runtime/assertion.hpp"
 #include "runtime/exceptions.hpp"
 #include "runtime/trace.hpp"
@@ -22,8 +21,6 @@ namespace {
 constexpr char returnedMark = 'R';
 
 [[noreturn]] void beChild(void (*statement)(void*), void* context, int errorPipe, int markPipe) {
-  // How the child ends is the death test's to judge, not an unfinished run.
-  runEnded(false);
   const int nowhere = open("/dev/null", O_WRONLY);
   std::fflush(nullptr);
   if (nowhere >= 0) dup2(nowhere, STDOUT_FILENO);

@@ -2,8 +2,8 @@
 
 #include "harness/console.hpp"
 #include "harness/junit.hpp"
+#include "harness/run_summary.hpp"
 #include "harness/settings.hpp"
-#include "runtime/cmdline.hpp"
 #include "runtime/trace.hpp"
 
 namespace unittest {
@@ -34,13 +34,15 @@ std::vector<std::unique_ptr<OutputFormatter>> defaultFormatters(const Settings& 
     return reporters;
   }
   reporters.push_back(consoleFormatterFor(settings));
+  if (auto summary = runSummaryFor(settings.commandLine)) reporters.push_back(std::move(summary));
   if (settings.junitPathEmpty) {
     reporters.push_back(std::make_unique<JUnitOutputFormatter>(std::string(), programName));
   } else if (!settings.junitPath.empty()) {
     JUnitFileOptions options;
     options.inFolder = settings.junitPath.ends_with('/');
     // One CTest test: its report holds it as unfinished until it ends.
-    if (settings.exactFilters && runtime::paramCount() == 1) options.onlyTest = runtime::cmdLine[1];
+    const auto& filters = settings.commandLine.filters;
+    if (settings.exactFilters && filters.size() == 1) options.onlyTest = filters.front();
     reporters.push_back(std::make_unique<JUnitOutputFormatter>(
         junitFilePath(settings.junitPath, reportName), programName, std::move(options)));
   }

@@ -10,6 +10,7 @@
 #include "harness/internal/running_test.hpp"
 #include "harness/internal/unfinished_run.hpp"
 #include "harness/junit.hpp"
+#include "harness/run_summary.hpp"
 #include "harness/terminal.hpp"
 #include "runtime/cmdline.hpp"
 #include "runtime/trace.hpp"
@@ -47,8 +48,9 @@ void readRunSettings() {
 
 void readFilters() {
   testsFilters.emplace();
-  testsFilters->reserve(static_cast<std::size_t>(runtime::paramCount()) + 1);
-  for (int i = 1; i <= runtime::paramCount(); ++i) testsFilters->insert(runtime::cmdLine[i]);
+  const std::vector<std::string_view>& filters = runState.settings.commandLine.filters;
+  testsFilters->reserve(filters.size() + 1);
+  for (const std::string_view filter : filters) testsFilters->insert(filter);
   if (runState.settings.bazelFilter) testsFilters->insert(*runState.settings.bazelFilter);
   detail::configureSelection(runState.settings);
 }
@@ -66,7 +68,14 @@ std::string programName() {
 /// ones, side by side, numbered files: JUnitFileOptions).
 std::string reportName(const std::string& program) {
   std::vector<std::string_view> named;
-  for (int i = 1; i <= runtime::paramCount(); ++i) named.emplace_back(runtime::cmdLine[i]);
+  // Other filters and exclusions select other tests: a file of their own.
+  const CommandLine& line = runState.settings.commandLine;
+  named = line.filters;
+  std::vector<std::string> excluded;
+  excluded.reserve(line.exclusions.size());
+  for (const std::string_view exclusion : line.exclusions)
+    excluded.push_back("-" + std::string(exclusion));
+  named.insert(named.end(), excluded.begin(), excluded.end());
   return junitReportName(program, named);
 }
 
@@ -86,6 +95,7 @@ bool endsTestHere() {
 int exitStatus() {
   // Every test ran: what ends the process from here on is no early end.
   detail::runEnded(true);
+  detail::writeRunSummary();
   const bool flushed = std::fflush(stdout) == 0;
   const int flushError = errno;
   detail::tellEmptySelection();

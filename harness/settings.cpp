@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "harness/terminal.hpp"
+#include "runtime/cmdline.hpp"
 
 namespace unittest {
 
@@ -60,6 +61,10 @@ Settings readSettings() {
   readShard(settings);
   settings.shardStatusFile = variable("TEST_SHARD_STATUS_FILE").value_or("");
   settings.bazelFilter = variable("TESTBRIDGE_TEST_ONLY");
+  settings.commandLine = parseCommandLine(runtime::cmdCount, runtime::cmdLine, optionsAccepted());
+  settings.listTests = settings.listTests || settings.commandLine.list;
+  if (!settings.commandLine.junitPath.empty()) settings.junitPath = settings.commandLine.junitPath;
+  if (!settings.commandLine.junitPath.empty()) settings.junitPathEmpty = false;
   return settings;
 }
 

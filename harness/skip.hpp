@@ -5,7 +5,8 @@
 // The test ends at once with the status SKIPPED, unless a check has already
 // failed it; the run's exit status is not touched. In a thread other than
 // the test's own it is refused: the test fails with a text that says so,
-// and the call returns, since it cannot end that thread. The reason goes to the
+// and, since it never returns, it ends that thread alone (pthread_exit),
+// as if the thread's function had returned. The reason goes to the
 // reports that carry one (JUnit's <skipped message="...">).
 #pragma once
 
@@ -14,6 +15,6 @@
 namespace unittest {
 
 /// Ends the running test as SKIPPED, with `reason` (in its own thread).
-void skip(detail::TextRange reason = {});
+[[noreturn]] void skip(detail::TextRange reason = {});
 
 }  // namespace unittest

@@ -1,6 +1,7 @@
 #include "harness/internal/unfinished_run.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -92,6 +93,12 @@ void onQuickExit() {
   if (unfinished()) endUnfinished("quick_exit was called");
 }
 
+/// A forked child (a death test's, a helper's) ends as it likes: its end is
+/// not the run's, and its parent still writes the report.
+void forgetRunInChild() {
+  ended.store(true);
+}
+
 void createPrematureExitFile() {
   const char* path = std::getenv("TEST_PREMATURE_EXIT_FILE");
   if (path == nullptr || path[0] == '\0') return;
@@ -110,6 +117,7 @@ void watchForUnfinishedRun(bool wholeProgram) {
   createPrematureExitFile();
   runtime::setFatalStopHook(onFatalStop);
   ::on_exit(onExit, nullptr);
+  ::pthread_atfork(nullptr, nullptr, forgetRunInChild);
   std::at_quick_exit(onQuickExit);
 }
 
