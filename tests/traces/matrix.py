@@ -45,6 +45,13 @@ VARIANTS = {
     "no-pie": ("-fno-pie", "-no-pie", None),
     "static-libstdc++": ("", "-static-libstdc++ -static-libgcc", None),
     "stripped": ("", "", "strip"),
+    "no-frame-pointer": ("-fomit-frame-pointer", "", None),
+    "Og": ("-Og", "", None),
+    "O1": ("-O1", "", None),
+    "lld-lto": ("-flto -fuse-ld=lld", "-flto -fuse-ld=lld", None),
+    "gold-lto": ("-flto -fuse-ld=gold", "-flto -fuse-ld=gold", None),
+    "sanitized": ("-fsanitize=address,undefined -fno-sanitize-recover=undefined",
+                  "-fsanitize=address,undefined", None),
 }
 # The default run: every compiler and configuration, and each variant once,
 # where users meet it most.
