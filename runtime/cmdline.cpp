@@ -6,6 +6,8 @@
 
 namespace runtime {
 
+std::string programName;
+
 int paramCount() noexcept {
   return cmdCount > 0 ? cmdCount - 1 : 0;
 }

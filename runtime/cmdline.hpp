@@ -11,8 +11,10 @@ inline int cmdCount = 0;
 /// The argument vector passed to the entry; entry 0 is the program name.
 inline char** cmdLine = nullptr;
 /// The name that call traces show for the program's `main`; `main` itself
-/// when empty.
-inline std::string programName;
+/// when empty. Defined in the library, not inline: a program linked with
+/// link-time optimisation would otherwise keep the compiler's own copy of
+/// the library's, which the linker may discard.
+extern std::string programName;
 
 /// The number of arguments after the program name.
 [[nodiscard]] int paramCount() noexcept;

@@ -372,6 +372,31 @@ void UnrecordedFrames::add(std::uintptr_t address, std::vector<TraceEntry>& entr
                  std::make_move_iterator(named.rend()));
 }
 
+/// Appends a frame of the chain, `entry` named, standing at `position`,
+/// and the routines inlined there that a trace shows, outermost first:
+/// each shows the line of its own code, as a stack's frames do. A routine
+/// of the harness's or the standard library's (`shown` false) is left out,
+/// but not the program's code inlined into it. `atRaise`: the innermost
+/// frame, where the standard library's inlined routines show.
+void appendChainFrame(std::vector<TraceEntry>& entries, TraceEntry entry, std::uintptr_t position,
+                      bool shown, bool atRaise) {
+  const std::vector<Place>* places = placesAt(position);
+  if (places == nullptr || places->empty()) {
+    readLocation(position, entry);
+    if (shown) entries.push_back(std::move(entry));
+    return;
+  }
+  const Place& own = places->back();
+  entry.filename = own.filename.empty() ? moduleSymbol(position).module : own.filename;
+  entry.line = own.filename.empty() ? 0 : own.line;
+  if (shown) entries.push_back(std::move(entry));
+  for (std::size_t i = places->size() - 1; i-- > 0;) {
+    const Place& place = (*places)[i];
+    const StackEntry inlined{{place.procname, place.line, place.filename}, !place.filename.empty()};
+    if (shownOnStack(inlined, atRaise)) entries.push_back(inlined.entry);
+  }
+}
+
 NamedTrace nameChain(const RawTraceView& raw) {
   NamedTrace named;
   // Routines run before `main` (static initialisers) or after it are not
@@ -384,13 +409,13 @@ NamedTrace nameChain(const RawTraceView& raw) {
     entry.procname = routineName(raw.routine(i));
     // Unnamed (a stripped program): the outermost routine is main.
     if (i == 0 && !raw.worker() && entry.procname.starts_with("0x")) entry.procname = mainName();
+    const std::vector<TraceEntry>& inward = unrecorded.inwardOf(i);
     // Where the compiler instruments every routine (Clang), the standard
     // library's and the harness's come along; they are not the program's.
-    if (!naming::isHiddenRoutine(entry.procname) && !naming::isStandardLibrary(entry.procname)) {
-      readLocation(locator.positionOf(i), entry);
-      named.entries.push_back(std::move(entry));
-    }
-    const std::vector<TraceEntry>& inward = unrecorded.inwardOf(i);
+    const bool shown =
+        !naming::isHiddenRoutine(entry.procname) && !naming::isStandardLibrary(entry.procname);
+    const bool innermost = i + 1 == raw.chainCount() && inward.empty();
+    appendChainFrame(named.entries, std::move(entry), locator.positionOf(i), shown, innermost);
     named.entries.insert(named.entries.end(), inward.begin(), inward.end());
   }
   return named;
