@@ -35,21 +35,36 @@ class StackSink {
 /// tables describe, whatever the frame pointer register holds.
 class ChainPlacer {
  public:
-  /// `out`: a raw trace whose chain is copied, its positions 0.
-  explicit ChainPlacer(std::vector<std::uintptr_t>& out) : out_(out), unplaced_(out[0]) {}
+  /// `chain`: the chain's words of a raw trace, (routine, position) per
+  /// frame, `count` frames; their positions are written, 0 where unplaced.
+  ChainPlacer(std::uintptr_t* chain, std::size_t count) : chain_(chain), count_(count) {
+    restart();
+  }
 
   /// The next frame outward: where its stack stood, and its call.
   void see(std::uintptr_t stack, std::uintptr_t call) {
+    bool placed = false;
     while (previousCall_ != 0 && unplaced_ > 0 && frameAt(unplaced_ - 1).stack < stack) {
       --unplaced_;
-      out_[rawHeaderWords + 2 * unplaced_ + 1] = previousCall_;
+      chain_[2 * unplaced_ + 1] = rawInlinedPosition;
+      placed = true;
     }
+    // Several in one frame: the outermost is its routine, the others were
+    // inlined into it (GCC calls the hooks of inlined routines too).
+    if (placed) chain_[2 * unplaced_ + 1] = previousCall_;
     previousCall_ = call;
+  }
+  /// Forgets the frames seen so far: they were a signal handler's.
+  void restart() {
+    for (std::size_t i = 0; i < count_; ++i) chain_[2 * i + 1] = 0;
+    unplaced_ = count_;
+    previousCall_ = 0;
   }
 
  private:
-  std::vector<std::uintptr_t>& out_;
-  std::size_t unplaced_;
+  std::uintptr_t* chain_;
+  std::size_t count_;
+  std::size_t unplaced_ = 0;
   std::uintptr_t previousCall_ = 0;
 };
 
@@ -106,13 +121,14 @@ _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
   int exact = 0;
   const std::uintptr_t ip = _Unwind_GetIPInfo(context, &exact);
   if (ip == 0 || walk.total >= walkLimit) return _URC_END_OF_STACK;
-  if (walk.placer != nullptr) walk.placer->see(_Unwind_GetCFA(context), exact != 0 ? ip : ip - 1);
   // The frame interrupted by a signal stands at `ip` itself; the frames
   // before it are the handler's.
   if (exact != 0 && walk.fromSignal) {
     walk.fromSignal = false;
     walk.restart();
+    if (walk.placer != nullptr) walk.placer->restart();
   }
+  if (walk.placer != nullptr) walk.placer->see(_Unwind_GetCFA(context), exact != 0 ? ip : ip - 1);
   if (walk.cutAt(context)) return _URC_NO_REASON;
   // A worker's frames end at the runtime's start of the thread; what
   // started it is the C library's.
@@ -255,8 +271,9 @@ bool RawTraceView::valid() const noexcept {
 
 std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
   const std::size_t used = copyChain(out);
+  ChainPlacer placer(out + rawHeaderWords, out[0]);
   FixedSink sink(out + used);
-  out[3] = walkStack(sink, fromSignal);
+  out[3] = walkStack(sink, fromSignal, {}, 0, &placer);
   out[1] = sink.innerCount();
   out[2] = sink.finish();
   // Close the gap between the inner part and the outer one.
@@ -267,14 +284,16 @@ std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
 namespace {
 void captureInto(std::vector<std::uintptr_t>& out, std::span<const std::uintptr_t> cut,
                  std::uintptr_t startCall) {
-  out.assign(rawHeaderWords + 2 * frameCount(), 0);
-  copyChain(out.data());
+  std::vector<std::uintptr_t> chain(rawHeaderWords + 2 * frameCount());
+  copyChain(chain.data());
+  out = chain;
   // The stack too, always: it places the chain's frames, and it holds the
   // frames that the chain does not record (code built without the hooks),
   // which the naming merges in.
-  ChainPlacer placer(out);
+  ChainPlacer placer(chain.data() + rawHeaderWords, chain[0]);
   VectorSink sink(out);
   const std::size_t total = walkStack(sink, false, cut, startCall, &placer);
+  std::copy(chain.begin(), chain.end(), out.begin());
   out[1] = out[3] = total;
   out[2] = 0;
 }

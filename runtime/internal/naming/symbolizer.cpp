@@ -372,6 +372,18 @@ void UnrecordedFrames::add(std::uintptr_t address, std::vector<TraceEntry>& entr
                  std::make_move_iterator(named.rend()));
 }
 
+/// Whether a chain frame's trace shows `found`, a routine inlined in it:
+/// not the runtime's or the harness's; the standard library's only
+/// `atRaise`, in the innermost frame.
+bool shownInlined(const StackEntry& found, bool atRaise) {
+  const std::string_view name = found.entry.procname;
+  if (naming::isHiddenRoutine(name) ||
+      (found.described && naming::isHiddenFile(found.entry.filename))) {
+    return false;
+  }
+  return atRaise || !naming::isStandardLibrary(name);
+}
+
 /// Appends a frame of the chain, `entry` named, standing at `position`,
 /// and the routines inlined there that a trace shows, outermost first:
 /// each shows the line of its own code, as a stack's frames do. A routine
@@ -393,8 +405,29 @@ void appendChainFrame(std::vector<TraceEntry>& entries, TraceEntry entry, std::u
   for (std::size_t i = places->size() - 1; i-- > 0;) {
     const Place& place = (*places)[i];
     const StackEntry inlined{{place.procname, place.line, place.filename}, !place.filename.empty()};
-    if (shownOnStack(inlined, atRaise)) entries.push_back(inlined.entry);
+    if (shownInlined(inlined, atRaise)) entries.push_back(inlined.entry);
   }
+}
+
+/// Appends the routines at `position` that a trace shows, outermost first:
+/// a frame of a routine that the chain does not record, with the chain's
+/// routines inlined into it (the harness's running a test's body).
+void appendStackFrame(std::vector<TraceEntry>& entries, std::uintptr_t position, bool atRaise) {
+  std::vector<StackEntry> found = entriesAt(position);
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    if (!shownInlined(*it, atRaise)) continue;
+    if (it->unread) showOffset(position, it->entry);
+    entries.push_back(std::move(it->entry));
+  }
+}
+
+/// Whether chain frame `i`'s position lies outside its routine: its routine
+/// was inlined into one that the chain does not record.
+bool standsOutside(const RawTraceView& raw, std::size_t i) {
+  const std::uintptr_t position = raw.position(i);
+  if (position == 0 || position == rawInlinedPosition) return false;
+  const Range range = routineRange(raw.routine(i));
+  return range.known() && !range.holds(position);
 }
 
 NamedTrace nameChain(const RawTraceView& raw) {
@@ -405,17 +438,23 @@ NamedTrace nameChain(const RawTraceView& raw) {
   const ChainLocator locator(raw);
   const UnrecordedFrames unrecorded(raw);
   for (std::size_t i = 0; i < raw.chainCount(); ++i) {
-    TraceEntry entry;
-    entry.procname = routineName(raw.routine(i));
-    // Unnamed (a stripped program): the outermost routine is main.
-    if (i == 0 && !raw.worker() && entry.procname.starts_with("0x")) entry.procname = mainName();
     const std::vector<TraceEntry>& inward = unrecorded.inwardOf(i);
-    // Where the compiler instruments every routine (Clang), the standard
-    // library's and the harness's come along; they are not the program's.
-    const bool shown =
-        !naming::isHiddenRoutine(entry.procname) && !naming::isStandardLibrary(entry.procname);
     const bool innermost = i + 1 == raw.chainCount() && inward.empty();
-    appendChainFrame(named.entries, std::move(entry), locator.positionOf(i), shown, innermost);
+    if (raw.position(i) == rawInlinedPosition) {
+      // Shown with the frame it was inlined into.
+    } else if (standsOutside(raw, i)) {
+      appendStackFrame(named.entries, raw.position(i), innermost);
+    } else {
+      TraceEntry entry;
+      entry.procname = routineName(raw.routine(i));
+      // Unnamed (a stripped program): the outermost routine is main.
+      if (i == 0 && !raw.worker() && entry.procname.starts_with("0x")) entry.procname = mainName();
+      // Where the compiler instruments every routine (Clang), the standard
+      // library's and the harness's come along; they are not the program's.
+      const bool shown =
+          !naming::isHiddenRoutine(entry.procname) && !naming::isStandardLibrary(entry.procname);
+      appendChainFrame(named.entries, std::move(entry), locator.positionOf(i), shown, innermost);
+    }
     named.entries.insert(named.entries.end(), inward.begin(), inward.end());
   }
   return named;
