@@ -33,9 +33,10 @@ import tempfile
 HERE = pathlib.Path(__file__).resolve().parent
 TIMEOUT = 120
 
-# name: (compiler, configuration, compile flags, link flags, after-build step)
+# name: (compiler, configuration, compile flags, link flags, after-build step,
+# flags of the user's code alone)
 BASE_CELLS = {
-    f"{compiler}-{config}": (compiler, config, "", "", None)
+    f"{compiler}-{config}": (compiler, config, "", "", None, "")
     for compiler in ("gcc", "clang")
     for config in ("Debug", "Release", "RelWithDebInfo")
 }
@@ -48,11 +49,18 @@ VARIANTS = {
     "no-frame-pointer": ("-fomit-frame-pointer", "", None),
     "Og": ("-Og", "", None),
     "O1": ("-O1", "", None),
-    "lld-lto": ("-flto -fuse-ld=lld", "-flto -fuse-ld=lld", None),
-    "gold-lto": ("-flto -fuse-ld=gold", "-flto -fuse-ld=gold", None),
+    # The user's code alone with link-time optimisation, as when it links an
+    # installed package built without: full LTO, with lld and with gold.
+    "lld-lto": ("", "-fuse-ld=lld", None, "-flto=full"),
+    "gold-lto": ("", "-fuse-ld=gold", None, "-flto=full"),
     "sanitized": ("-fsanitize=address,undefined -fno-sanitize-recover=undefined",
                   "-fsanitize=address,undefined", None),
 }
+# Flags of the user's own code alone (the program and its libraries), by
+# variant: the fourth field where there is one.
+def program_flags(variant_fields):
+    return variant_fields[3] if len(variant_fields) > 3 else ""
+
 # The default run: every compiler and configuration, and each variant once,
 # where users meet it most.
 DEFAULT_VARIANTS = {
@@ -62,6 +70,11 @@ DEFAULT_VARIANTS = {
     "clang-Debug-static-libstdc++": "static-libstdc++",
     "gcc-Release-stripped": "stripped",
     "clang-Debug-stripped": "stripped",
+    "gcc-Debug-no-frame-pointer": "no-frame-pointer",
+    "gcc-Debug-Og": "Og",
+    "clang-Debug-Og": "Og",
+    "clang-Release-lld-lto": "lld-lto",
+    "clang-Debug-sanitized": "sanitized",
 }
 
 # case: (test name, stops at, standard input closed)
@@ -76,6 +89,10 @@ CASES = {
     "stdin-closed": ("signal", "signal", True),
     "stack-arguments": ("stack-arguments", "throw", False),
     "alloca": ("alloca", "throw", False),
+    "null-function": ("null-function", "signal", False),
+    "closed-module": ("closed-module", "signal", False),
+    "qsort": ("qsort", "throw", False),
+    "coroutine": ("coroutine", "signal", False),
 }
 
 # Faults not yet mended: (cells, cases, what is wrong), the first two as
@@ -87,8 +104,21 @@ KNOWN = [
     (r"gcc-RelWithDebInfo(?!-stripped|-lto).*", "raise|stack-arguments|alloca",
      "gdb puts the call in Option::get at basic_string.tcc(238); "
      "addr2line -i, as the trace, at options.hpp(192)"),
-    (r"clang-RelWithDebInfo(?!-stripped).*", "signal|stdin-closed", "gdb leaves out the routines "
-     "inlined at the faulting instruction; addr2line -i shows them, as the trace does"),
+    (r"clang-RelWithDebInfo(?!-stripped).*", "signal|stdin-closed|coroutine", "gdb leaves out the "
+     "routines inlined at the faulting instruction; addr2line -i shows them, as the trace does"),
+    (r"gcc-RelWithDebInfo(?!-stripped).*", "coroutine", "gdb leaves out the routines inlined at "
+     "the faulting instruction; addr2line -i shows them, as the trace does"),
+    (r"gcc-Debug-(Og|O1)", ".*", "gdb gives a caller the line of the last statement row before "
+     "its call, an inlined constructor's (condition_text.hpp, new_allocator.h); addr2line -i, as "
+     "the trace, the call's own line"),
+    (r"(?!.*-sanitized).*", "null-function|closed-module", "a call into no code: the fatal handler does not yet "
+     "take the caller from the stack, so the trace is missing or ends at the fault"),
+    (r"(?!gcc-Debug-(Og|O1)|gcc-Release-stripped).*", "qsort", "the C library's frames: gdb reads its separate debug "
+     "files (msort.c, inlined routines), which a trace never reads; a debug build's trace leaves "
+     "them out between the program's frames"),
+    (r"clang-Debug-sanitized", "foreign|shared-raise|module-throw", "the address sanitizer's "
+     "own wrapper of the C++ runtime's throw is linked ahead of the runtime's: a thrown object of "
+     "a foreign type has no trace"),
     (r"gcc-(Release|RelWithDebInfo)-stripped", "raise|stack-arguments",
      "stripped: the harness's frame that the test body is inlined into shows as module and "
      "offset; without names nothing tells it from the program's own"),
@@ -98,18 +128,25 @@ KNOWN = [
 def all_cells(full):
     cells = dict(BASE_CELLS)
     if full:
-        for base, (compiler, config, _, _, _) in BASE_CELLS.items():
-            for variant, (cflags, ldflags, step) in VARIANTS.items():
-                cells[f"{base}-{variant}"] = (compiler, config, cflags, ldflags, step)
+        for base, (compiler, config, *_) in BASE_CELLS.items():
+            for variant, fields in VARIANTS.items():
+                if variant.endswith("lto") and variant != "lto" and compiler != "clang":
+                    continue  # full LTO is Clang's
+                cells[f"{base}-{variant}"] = cell_of(compiler, config, fields)
     else:
         for name, variant in DEFAULT_VARIANTS.items():
             compiler, config = name.split("-")[:2]
-            cells[name] = (compiler, config, *VARIANTS[variant])
+            cells[name] = cell_of(compiler, config, VARIANTS[variant])
     return cells
 
 
+def cell_of(compiler, config, fields):
+    cflags, ldflags, step = fields[:3]
+    return (compiler, config, cflags, ldflags, step, program_flags(fields))
+
+
 def build_cell(source, work, name, cell, jobs):
-    compiler, config, cflags, ldflags, step = cell
+    compiler, config, cflags, ldflags, step, own_flags = cell
     build = work / name
     cxx = {"gcc": os.environ.get("OPTIONS_GXX", "g++"),
            "clang": os.environ.get("OPTIONS_CLANGXX", "clang++")}[compiler]
@@ -117,7 +154,7 @@ def build_cell(source, work, name, cell, jobs):
                  f"-DCMAKE_CXX_COMPILER={cxx}", f"-DCMAKE_BUILD_TYPE={config}",
                  f"-DOPTIONS_SOURCE_DIR={source}", f"-DCMAKE_CXX_FLAGS={cflags}",
                  f"-DCMAKE_EXE_LINKER_FLAGS={ldflags}", f"-DCMAKE_SHARED_LINKER_FLAGS={ldflags}",
-                 f"-DCMAKE_MODULE_LINKER_FLAGS={ldflags}"]
+                 f"-DCMAKE_MODULE_LINKER_FLAGS={ldflags}", f"-DTRACES_OWN_FLAGS={own_flags}"]
     if "lto" in name and compiler == "gcc":
         configure += ["-DCMAKE_AR=gcc-ar", "-DCMAKE_RANLIB=gcc-ranlib"]
     log = work / f"{name}.log"
