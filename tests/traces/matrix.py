@@ -93,6 +93,7 @@ CASES = {
     "closed-module": ("closed-module", "signal", False),
     "qsort": ("qsort", "throw", False),
     "coroutine": ("coroutine", "signal", False),
+    "static-library": ("static-library", "throw", False),
 }
 
 # Faults not yet mended: (cells, cases, what is wrong), the first two as
@@ -114,9 +115,8 @@ KNOWN = [
     (r"(?!.*-sanitized).*", "null-function|closed-module", "a call into no code: the fatal handler does not yet "
      "take the caller from the stack, so the trace is missing or ends at the fault"),
     (r"(?!gcc-Debug-(Og|O1)|gcc-Release-stripped).*", "qsort", "the C library's frames: gdb reads its separate debug "
-     "files (msort.c, inlined routines), which a trace never reads; a debug build's trace leaves "
-     "them out between the program's frames"),
-    (r"clang-Debug-sanitized", "foreign|shared-raise|module-throw", "the address sanitizer's "
+     "files (msort.c, inlined routines), which a trace never reads"),
+    (r"clang-Debug-sanitized", "foreign|shared-raise|module-throw|static-library", "the address sanitizer's "
      "own wrapper of the C++ runtime's throw is linked ahead of the runtime's: a thrown object of "
      "a foreign type has no trace"),
     (r"gcc-(Release|RelWithDebInfo)-stripped", "raise|stack-arguments",

@@ -308,6 +308,10 @@ class UnrecordedFrames {
  public:
   explicit UnrecordedFrames(const RawTraceView& raw)
       : raw_(raw), ranges_(raw.chainCount()), inward_(raw.chainCount()) {
+    if (everyFramePlaced()) {
+      seePlaced();
+      return;
+    }
     const std::vector<std::string> covered = chainModules(raw);
     // From the innermost frame out to the chain's outermost one: what lies
     // outward of it is outside the program's body (or the thread's entry).
@@ -352,6 +356,42 @@ class UnrecordedFrames {
   /// Names the routines at `address` into `entries` that a stack's trace
   /// shows.
   void add(std::uintptr_t address, std::vector<TraceEntry>& entries);
+
+  /// Whether the capture placed every frame of the chain on the stack.
+  [[nodiscard]] bool everyFramePlaced() const {
+    for (std::size_t i = 0; i < raw_.chainCount(); ++i) {
+      if (raw_.position(i) == 0) return false;
+    }
+    return raw_.chainCount() > 0;
+  }
+
+  /// The innermost chain frame before `end` that stands in a stack frame
+  /// of its own (not inlined into the one outward of it); `end` when none.
+  [[nodiscard]] std::size_t placedBefore(std::size_t end) const {
+    for (std::size_t i = end; i-- > 0;) {
+      if (raw_.position(i) != rawInlinedPosition) return i;
+    }
+    return end;
+  }
+
+  /// With every chain frame placed: each stack frame that none stands in
+  /// is one the chain does not record, whatever its module (a static
+  /// library built without the hooks, the C library between the program's
+  /// frames), shown where it stands, as a stack's trace shows it.
+  void seePlaced() {
+    std::size_t unpassed = raw_.chainCount();
+    std::size_t next = placedBefore(unpassed);
+    for (const std::uintptr_t address : raw_.inner()) {
+      if (next < unpassed && address == raw_.position(next)) {
+        unpassed = next;
+        atRaise_ = false;
+        if (unpassed == 0) return;
+        next = placedBefore(unpassed);
+        continue;
+      }
+      add(address, inward_[unpassed - 1]);
+    }
+  }
 
   const RawTraceView& raw_;
   std::vector<std::optional<Range>> ranges_;

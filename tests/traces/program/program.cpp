@@ -2,7 +2,8 @@
 // foreign exception, a signal, each also in a shared library and in a
 // module loaded at run time; raises whose callers move their stack pointer
 // after their entry; calls into no code (a null function pointer, a module
-// closed); a throw through the C library's qsort; a fault in a coroutine.
+// closed); a throw through the C library's qsort; a fault in a coroutine;
+// a throw in a static library built without the instrumentation.
 #include <alloca.h>
 #include <dlfcn.h>
 
@@ -17,6 +18,7 @@
 #include "harness/unittest.hpp"
 #include "optional/options.hpp"
 #include "shared.hpp"
+#include "static_library.hpp"
 
 namespace {
 
@@ -127,6 +129,7 @@ int main(int argc, char* argv[]) {
       unittest::runTest("module-signal", [] { callModule("moduleFault"); });
       unittest::runTest("stack-arguments", [] { (void)manyArguments(1, 2, 3, 4, 5, 6, 7, 8); });
       unittest::runTest("alloca", [] { (void)withAlloca(64); });
+      unittest::runTest("static-library", [] { staticlib::outer(1); });
       unittest::runTest("null-function", [] { callNowhere(1); });
       unittest::runTest("closed-module", [] { callClosedModule(); });
       unittest::runTest("qsort", [] { sortThrowing(); });
