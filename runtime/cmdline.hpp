@@ -20,13 +20,9 @@ extern std::string programName;
 [[nodiscard]] int paramCount() noexcept;
 
 /// The file name of the executable `argv0` names: what follows its last "/".
-[[nodiscard]] constexpr std::string_view executableName(const char* argv0) noexcept {
-  std::string_view path = argv0 != nullptr ? argv0 : "";
-  if (const auto slash = path.rfind('/'); slash != std::string_view::npos) {
-    path.remove_prefix(slash + 1);
-  }
-  return path;
-}
+/// Where that is a descriptor the program was started through
+/// (`/proc/self/fd/7`, `/dev/fd/7`), the executable's own file name.
+[[nodiscard]] std::string_view executableName(const char* argv0) noexcept;
 
 /// Argument `i`, for 0 <= i < cmdCount (0 is the program name); any other
 /// number raises `IndexDefect`.
