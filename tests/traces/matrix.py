@@ -114,8 +114,11 @@ KNOWN = [
      "the trace, the call's own line"),
     (r"(?!.*-sanitized).*", "null-function|closed-module", "a call into no code: the fatal handler does not yet "
      "take the caller from the stack, so the trace is missing or ends at the fault"),
-    (r"(?!gcc-Debug-(Og|O1)|gcc-Release-stripped).*", "qsort", "the C library's frames: gdb reads its separate debug "
+    (r"(?!gcc-Debug-(Og|O1)|.*-stripped).*", "qsort", "the C library's frames: gdb reads its separate debug "
      "files (msort.c, inlined routines), which a trace never reads"),
+    (r"(gcc|clang)-Debug.*-stripped", "static-library", "stripped: nothing tells the frames of a "
+     "static library built without the instrumentation from the harness's, which a trace leaves "
+     "out"),
     (r"clang-Debug-sanitized", "foreign|shared-raise|module-throw|static-library", "the address sanitizer's "
      "own wrapper of the C++ runtime's throw is linked ahead of the runtime's: a thrown object of "
      "a foreign type has no trace"),

@@ -376,21 +376,56 @@ class UnrecordedFrames {
 
   /// With every chain frame placed: each stack frame that none stands in
   /// is one the chain does not record, whatever its module (a static
-  /// library built without the hooks, the C library between the program's
-  /// frames), shown where it stands, as a stack's trace shows it.
+  /// library built without the hooks), shown where it stands, as a stack's
+  /// trace shows it. In the chain's modules, the standard library's
+  /// routines stay out, as the chain leaves them out where it records them
+  /// (Clang). A system library's frames show where they stand between
+  /// frames of the program's (the C library's qsort calling the program
+  /// back) or where other code called them, not where the raise is the
+  /// program's own call into them.
   void seePlaced() {
+    const std::vector<std::string> covered = chainModules(raw_);
     std::size_t unpassed = raw_.chainCount();
     std::size_t next = placedBefore(unpassed);
+    std::vector<std::uintptr_t> system;  // innermost first, until their caller is known
+    const auto flush = [&] {
+      for (const std::uintptr_t called : system) add(called, inward_[unpassed - 1]);
+      system.clear();
+    };
     for (const std::uintptr_t address : raw_.inner()) {
       if (next < unpassed && address == raw_.position(next)) {
+        if (unpassed == raw_.chainCount()) system.clear();
+        flush();
         unpassed = next;
         atRaise_ = false;
         if (unpassed == 0) return;
         next = placedBefore(unpassed);
         continue;
       }
-      add(address, inward_[unpassed - 1]);
+      naming::Module module;
+      if (!naming::moduleAt(address, module)) continue;
+      const bool own = std::find(covered.begin(), covered.end(), module.path) != covered.end();
+      if (module.system) {
+        system.push_back(address);
+      } else if (isShownUnrecordedCode(address, own)) {
+        flush();
+        add(address, inward_[unpassed - 1]);
+      } else {
+        system.clear();
+      }
     }
+  }
+
+  /// Whether `address`, code that the chain does not record, shows: not
+  /// the runtime's or the harness's; in a module that the chain covers
+  /// (`own`) also not the standard library's, and named (in a stripped
+  /// program nothing tells the runtime's and the harness's code from the
+  /// program's there).
+  static bool isShownUnrecordedCode(std::uintptr_t address, bool own) {
+    naming::Symbol symbol;
+    if (!naming::symbolAt(address, symbol)) return !own;
+    const std::string name = readableName(symbol.name);
+    return !naming::isHiddenRoutine(name) && !(own && naming::isStandardLibrary(name));
   }
 
   const RawTraceView& raw_;

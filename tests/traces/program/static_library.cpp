@@ -12,8 +12,12 @@ namespace {
 }
 }  // namespace
 
+// Not a tail call, so that its frame stays on the stack in optimised builds.
+volatile int calls = 0;
+
 void outer(int depth) {
   inner(depth);
+  calls = calls + 1;
 }
 
 }  // namespace staticlib
