@@ -349,6 +349,16 @@ def bench_checks(builds, args, results):
                         "ns")
         ours = figures["ours"]
         results.goal(f"a passing check ({where}), Ir (ours)", ours[0], PASSING_LIMITS[level])
+        scoped = [str(build / "check_ours_scoped")]
+        scoped_ir = per_added(lambda count: callgrind(scoped, env=check_env(count)), few,
+                              args.callgrind_checks)
+        r_scoped = ratio(scoped_ir, ours[0])
+        results.add("passing check", where, "ours in a section, with INFO",
+                    "instructions per check", scoped_ir, "Ir")
+        results.add("passing check", where, "ours in a section, with INFO",
+                    "instructions per check", r_scoped, "x", "ours")
+        results.goal(f"a passing check ({where}) in a section with INFO / a plain one, Ir",
+                     r_scoped, 1.5)
         results.goal(f"a passing check ({where}), allocations (ours)", ours[1], 0)
         for harness, (per_check, allocations, wall_ns) in figures.items():
             r_ir, r_ns = ratio(ours[0], per_check), ratio(ours[2], wall_ns)

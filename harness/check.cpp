@@ -29,6 +29,7 @@ void operandLine(std::string_view text, TextSpan span, const void* evaluated,
 void failCheck(CheckRecord record, const char* text, const char* file, const void* evaluated,
                OperandValueText operandValue) {
   const std::string_view condition = text;
+  markHeadline();
   checkpoint(positionText(file, record.line(), record.column()) +
              ": Check failed: " + std::string(condition));
   const bool compares = isComparison(record.form());
@@ -65,6 +66,7 @@ void failExpectation(const char* file, Place place, ExpectationFault fault) {
   const std::string_view what = fault == ExpectationFault::noException
                                     ? ": Expect Failed, no exception was thrown."
                                     : ": Expect Failed, unexpected exception was thrown.";
+  markHeadline();
   checkpoint(positionText(file, place.line, place.column) + std::string(what));
   reportFailure();
 }

@@ -92,6 +92,11 @@ void ConsoleOutputFormatter::failureOccurred(const std::vector<std::string>& che
   for (const std::string& text : checkpoints) terminal::echoBinSafe(output_, {prefix, text});
 }
 
+// Written as a failure's lines are, which its first line tells apart.
+void ConsoleOutputFormatter::warningReported(const std::vector<std::string>& texts) {
+  failureOccurred(texts, {});
+}
+
 void ConsoleOutputFormatter::testEnded(const TestResult& testResult) {
   isInTest_ = false;
   if (!printsResultOf(testResult.status)) return;

@@ -52,6 +52,7 @@ class ConsoleOutputFormatter final : public OutputFormatter {
   void testStarted(const std::string& testName) override;
   void failureOccurred(const std::vector<std::string>& checkpoints,
                        const std::string& stackTrace) override;
+  void warningReported(const std::vector<std::string>& texts) override;
   void testEnded(const TestResult& testResult) override;
   void suiteEnded() override;
 

@@ -350,8 +350,9 @@ struct Operand {
 #endif
 
 /// The start of a decomposition: `Decomposer{} <= a == b`. A scalar is
-/// taken by value, which an unoptimised build copies once instead of
-/// reaching it through a reference at every step.
+/// held by value, which an unoptimised build copies once instead of
+/// reaching it through a reference at every step. Both take a reference, so
+/// that an array (a string literal on the left) matches only the first.
 struct Decomposer {
   template <class L>
   requires(!std::is_scalar_v<std::remove_cvref_t<L>>)
@@ -360,9 +361,9 @@ struct Decomposer {
     return {static_cast<L&&>(value)};
   }
   template <class L>
-  requires std::is_scalar_v<L>
-  [[gnu::always_inline]] friend constexpr Operand<L> operator<=(Decomposer&& /*start*/,
-                                                                L value) noexcept {
+  requires std::is_scalar_v<std::remove_cvref_t<L>>
+  [[gnu::always_inline]] friend constexpr Operand<std::remove_cvref_t<L>> operator<=(
+      Decomposer&& /*start*/, L&& value) noexcept {
     return {value};
   }
 };

@@ -3,8 +3,25 @@
 #include "harness/console.hpp"
 #include "harness/junit.hpp"
 #include "harness/settings.hpp"
+#include "runtime/trace.hpp"
 
 namespace unittest {
+
+namespace {
+
+/// The reporter of a listing, whose standard output is the listing alone:
+/// a failure while listing (a check in a suite body) shows on standard error.
+class ListingFailures : public OutputFormatter {
+ public:
+  void failureOccurred(const std::vector<std::string>& checkpoints,
+                       const std::string& stackTrace) override {
+    std::string text = stackTrace;
+    for (const std::string& line : checkpoints) text += line + "\n";
+    runtime::writeError(text);
+  }
+};
+
+}  // namespace
 
 std::vector<std::unique_ptr<OutputFormatter>> defaultFormatters(const Settings& settings,
                                                                 const std::string& programName,
@@ -12,7 +29,7 @@ std::vector<std::unique_ptr<OutputFormatter>> defaultFormatters(const Settings& 
   std::vector<std::unique_ptr<OutputFormatter>> reporters;
   if (settings.listTests) {
     // The listing is the whole output: no header, no result lines.
-    reporters.push_back(std::make_unique<OutputFormatter>());
+    reporters.push_back(std::make_unique<ListingFailures>());
     return reporters;
   }
   reporters.push_back(consoleFormatterFor(settings));

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "harness/internal/running_test.hpp"
+#include "harness/internal/sections.hpp"
 #include "harness/run_state.hpp"
 
 namespace unittest {
@@ -32,9 +33,27 @@ namespace {
   std::_Exit(1);
 }
 
+/// Where the failed check's own lines start in `checkpoints`.
+constinit thread_local std::size_t headline = 0;
+
 }  // namespace
 
+void announceWarning(const std::vector<std::string>& texts) {
+  const Locked locked(runLock());
+  Reporters* reporters = runningTest ? runningTest->reporters : &formatters;
+  if (reporters == &formatters) ensureInitialized();
+  announce(*reporters, [&](OutputFormatter& f) { f.warningReported(texts); });
+}
+
+void markHeadline() noexcept {
+  headline = checkpoints.size();
+}
+
 void fail(std::string_view stackTrace, const EscapedException* escaped) {
+  // Before the lock: the context's values are written by the program's code.
+  appendContextLines(checkpoints);
+  const std::size_t first = headline < checkpoints.size() ? headline : 0;
+  headline = 0;
   const Locked locked(runLock());
   Reporters* reporters = &formatters;
   if (runningTest) {
@@ -47,7 +66,7 @@ void fail(std::string_view stackTrace, const EscapedException* escaped) {
   }
   if (reporters == &formatters) ensureInitialized();
   const std::string trace(stackTrace);
-  const FailureReport report{checkpoints, trace, escaped, runState.settings.abortOnError};
+  const FailureReport report{checkpoints, trace, escaped, runState.settings.abortOnError, first};
   try {
     announce(*reporters, [&](OutputFormatter& f) { f.failureReported(report); });
   } catch (...) {

@@ -19,6 +19,10 @@ void checkpoint(std::string_view text);
 void reportFailure(std::string_view stackTrace = {});
 
 namespace detail {
+/// Marks the next text as the first line of the failure being recorded,
+/// after whatever context was left for it.
+void markHeadline() noexcept;
+
 /// Thrown to end the running test at once, after whatever made it end was
 /// reported. The test frame's guard knows it: the test ends with its status
 /// as it stands (`skipped` turns a test that has not failed into SKIPPED),

@@ -211,7 +211,13 @@ void JUnitOutputFormatter::failureReported(const FailureReport& failure) {
     test->failures.push_back({true, escaped->message + " [" + escaped->kind + "]", escaped->kind,
                               failure.stackTrace + text});
   } else {
-    test->failures.push_back({false, firstLine(text), {}, text});
+    const std::size_t headline = failure.headline;
+    test->failures.push_back({false,
+                              headline < failure.checkpoints.size()
+                                  ? firstLine(failure.checkpoints[headline])
+                                  : firstLine(text),
+                              {},
+                              text});
   }
   // The process ends right after the reporters have the failure.
   if (failure.endsRun) writeFile();

@@ -2,6 +2,7 @@
 // reporters through these five operations; the harness prints nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ struct FailureReport {
   /// The run ends right after the reporters have the failure (the abort
   /// setting): neither the test's end nor the suite's is announced.
   bool endsRun = false;
+  /// Where the failed check's own lines start in `checkpoints`, after the
+  /// lines left for it by `checkpoint`: its first line heads the failure.
+  std::size_t headline = 0;
 };
 
 /// The reporter base; every operation does nothing unless overridden.
@@ -72,6 +76,8 @@ class OutputFormatter {
   virtual void failureReported(const FailureReport& failure) {
     failureOccurred(failure.checkpoints, failure.stackTrace);
   }
+  /// A warning: its texts, which fail nothing.
+  virtual void warningReported(const std::vector<std::string>& /*texts*/) {}
   /// A selected test ended, with its final status.
   virtual void testEnded(const TestResult& /*testResult*/) {}
   /// The suite ended, also when an exception escaped it.

@@ -26,6 +26,12 @@ struct Selection {
 
 thread_local Selection selection;
 
+/// The listed names of the tests begun so far, in any thread.
+TextSet& begunTests() {
+  static TextSet names;
+  return names;
+}
+
 void touch(const std::string& path) {
   if (std::FILE* file = std::fopen(path.c_str(), "a")) {
     std::fclose(file);
@@ -80,6 +86,22 @@ std::vector<std::string> unmatchedExactFilters() {
     unmatched.emplace_back(filter);
   }
   return unmatched;
+}
+
+bool namedBefore(std::string_view suiteName, std::string_view testName) {
+  std::string name = listedName(suiteName, testName);
+  if (begunTests().contains(name)) return true;
+  begunTests().insert(std::move(name));
+  return false;
+}
+
+void forgetTestNames() {
+  begunTests() = TextSet{};
+}
+
+void tellFailedListing(int programResult) {
+  if (selection.listing() && programResult != 0)
+    runtime::writeError("Error: listing the tests failed\n");
 }
 
 void tellEmptySelection() {

@@ -24,6 +24,14 @@ void configureSelection(const Settings& settings);
 /// With exact filters: writes a line on standard error for each filter that
 /// named no test, and answers those filters.
 [[nodiscard]] std::vector<std::string> unmatchedExactFilters();
+/// Whether a test of this suite and name has begun before in this run:
+/// two tests of one name would be one to CTest, to a filter and to a report.
+[[nodiscard]] bool namedBefore(std::string_view suiteName, std::string_view testName);
+/// Forgets the names of the tests begun so far, for a run that repeats them.
+void forgetTestNames();
+/// After a listing in which a failure was reported: says on standard error
+/// that the listing failed.
+void tellFailedListing(int programResult);
 /// When filters were given (not exact ones) and selected no test, and the
 /// run is no listing: says so on standard error, naming them.
 void tellEmptySelection();

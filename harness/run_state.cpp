@@ -77,6 +77,7 @@ int exitStatus() {
   const bool flushed = std::fflush(stdout) == 0;
   const int flushError = errno;
   detail::tellEmptySelection();
+  detail::tellFailedListing(runState.programResult);
   const std::vector<std::string> missing = detail::unmatchedExactFilters();
   const bool named = missing.empty();
   const Locked locked(runLock());

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "harness/internal/running_test.hpp"
+#include "harness/internal/sections.hpp"
 #include "harness/run_state.hpp"
+#include "harness/value_buffer.hpp"
 #include "runtime/trace.hpp"
 
 namespace unittest {
@@ -99,9 +101,16 @@ bool beginTest(TextRange given) {
   const Locked locked(runLock());
   ensureInitialized();
   if (refusedInsideTest("The test", name)) return false;
+  if (namedBefore(runState.testSuiteName, name)) {
+    checkpoints.emplace_back("Error: two tests are named " +
+                             listedName(runState.testSuiteName, name));
+    fail({}, nullptr);
+    return false;
+  }
   if (!shouldRun(runState.testSuiteName, name) || !runsHere(runState.testSuiteName, name))
     return false;
   checkpoints.clear();
+  startSections();
   runningTest.reset(new RunningTest{std::string(name), TestStatus::OK, &formatters});
   try {
     announce(formatters, [&](OutputFormatter& f) { f.testStarted(runningTest->name); });
@@ -153,7 +162,41 @@ bool onlySkippedTestsRan() {
   return endedTests > 0 && skippedTests == endedTests;
 }
 
+void expectFailures(bool must) {
+  const Locked locked(runLock());
+  if (!runningTest) return;
+  runningTest->mustFail = must;
+  runningTest->mayFail = !must;
+}
+
+namespace {
+
+/// A test that must or may fail passes when it failed; one that must fail
+/// and did not fails, saying so.
+void settleExpectedFailures() {
+  bool passedWrongly = false;
+  {
+    const Locked locked(runLock());
+    const TestStatus status = runningTest->status;
+    if ((runningTest->mustFail || runningTest->mayFail) && status == TestStatus::FAILED) {
+      runningTest->status = TestStatus::OK;
+      return;
+    }
+    passedWrongly = runningTest->mustFail && status == TestStatus::OK;
+  }
+  if (!passedWrongly) return;
+  checkpoint("The test passed, but it must fail");
+  fail({}, nullptr);
+}
+
+}  // namespace
+
 void endTest() {
+  try {
+    settleExpectedFailures();
+  } catch (...) {
+    // A reporter raised on the failure that says so: the test has failed.
+  }
   const Locked locked(runLock());
   // Whatever the reporters do, the next test finds none running.
   struct Finish {
@@ -171,6 +214,15 @@ void endTest() {
   const TestResult result{runState.testSuiteName, runningTest->name, runningTest->status,
                           runningTest->skipReason};
   announce(*runningTest->reporters, [&](OutputFormatter& f) { f.testEnded(result); });
+}
+
+TextRange instanceName(TextRange base, char open, const Written& part, char close) {
+  thread_local ValueText name;
+  name.text.assign(base.data(), base.size());
+  name.text += open;
+  part.write(part, name);
+  name.text += close;
+  return name.text;
 }
 
 }  // namespace detail

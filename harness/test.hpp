@@ -16,7 +16,10 @@
 
 #include "harness/check.hpp"  // IWYU pragma: export
 #include "harness/condition_text.hpp"
+#include "harness/logging.hpp"       // IWYU pragma: export
+#include "harness/raises.hpp"        // IWYU pragma: export
 #include "harness/registration.hpp"  // IWYU pragma: export
+#include "harness/section.hpp"       // IWYU pragma: export
 #include "runtime/escape_probe.hpp"
 
 namespace unittest {
@@ -70,7 +73,8 @@ requires requires(Body&& body) {
 
 /// Runs one test when the filters select it. A failing check does not stop
 /// `body`; an exception escaping it becomes a failure of the test, and the
-/// test's end is announced in every case. Inside another test it does not
+/// test's end is announced in every case. A body with sections runs once
+/// for each innermost section (harness/section.hpp). Inside another test it does not
 /// run, and that test fails: a test in a test's body could be neither
 /// listed nor selected.
 template <class Body>
@@ -79,13 +83,17 @@ requires requires(Body&& body) {
 }
 [[gnu::no_instrument_function]] void runTest(Name name, Body&& body) {
   if (!detail::beginTest(name)) return;
-  try {
-    static_cast<Body&&>(body)();
-  } catch (const runtime::detail::EscapeProbe&) {  // takes the trace of what escapes
-  } catch (...) {
-    detail::failTest();
-  }
+  do {
+    try {
+      static_cast<Body&&>(body)();
+    } catch (const runtime::detail::EscapeProbe&) {  // takes the trace of what escapes
+    } catch (...) {
+      detail::failTest();
+    }
+  } while (detail::anotherRun());
   detail::endTest();
 }
 
 }  // namespace unittest
+
+#include "harness/test_kinds.hpp"  // IWYU pragma: export

@@ -30,6 +30,9 @@ struct RunningTest {
   TestStatus status = TestStatus::OK;
   Reporters* reporters;  ///< of the thread that runs it
   std::string skipReason = {};
+  /// What its failures count for: it must fail, or it may.
+  bool mustFail = false;
+  bool mayFail = false;
 };
 
 // Under the lock, all three.

@@ -1,7 +1,8 @@
 // The text forms of standard containers and vocabulary types, found by their
 // shape rather than their headers, which a file of tests need not include:
 // sequences and built-in arrays as "[1, 2]", maps as {"k": 1}, pairs and
-// tuples as (1, "x"), an optional as its value or "nullopt", a variant as
+// tuples as (1, "x"), an optional as its value or "nullopt", an expected
+// value as its value or "unexpected(<error>)", a variant as
 // the value it holds. Elements are written as inside an `Option`'s text
 // form: texts and characters quoted.
 #pragma once
@@ -38,11 +39,20 @@ concept MapLike = Sequence<T> && requires(const T& value) {
   value.begin()->second;
 };
 
+/// Anything that may hold a value and says so: `std::optional`, or a type of
+/// one's own with `has_value()` and `operator*`.
 template <class T>
 concept OptionalLike = requires(const T& value) {
-  typename T::value_type;
-  requires std::is_same_v<decltype(value.has_value()), bool>;
+  requires std::is_convertible_v<decltype(value.has_value()), bool>;
   *value;
+};
+
+/// A value or an error: `std::expected`, `tl::expected`, and their kin, of
+/// which `error()` gives the error; also with a `void` value.
+template <class T>
+concept ExpectedLike = requires(const T& value) {
+  requires std::is_convertible_v<decltype(value.has_value()), bool>;
+  value.error();
 };
 
 template <class T>
@@ -93,6 +103,16 @@ void writeStandard(ValueText& out, const T& value) {
     appendCText(out, ", ");
     writeNested(out, value.second);
     appendChar(out, ')');
+  } else if constexpr (ExpectedLike<T>) {
+    if (!value.has_value()) {
+      appendCText(out, "unexpected(");
+      writeNested(out, value.error());
+      appendChar(out, ')');
+    } else if constexpr (requires { *value; }) {
+      writeNested(out, *value);
+    } else {
+      appendCText(out, "void");
+    }
   } else if constexpr (OptionalLike<T>) {
     if (value.has_value()) {
       writeNested(out, *value);
@@ -123,7 +143,7 @@ void writeStandard(ValueText& out, const T& value) {
 }
 
 template <class T>
-concept StandardShaped =
-    Sequence<T> || PairLike<T> || OptionalLike<T> || VariantLike<T> || TupleLike<T>;
+concept StandardShaped = Sequence<T> || PairLike<T> || ExpectedLike<T> || OptionalLike<T> ||
+    VariantLike<T> || TupleLike<T>;
 
 }  // namespace unittest::detail

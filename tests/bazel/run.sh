@@ -5,8 +5,9 @@
 # where Bazel asks, and the shares together must be every test once; then
 # again with --test_filter, which selects as a command-line filter does.
 #
-# Bazel's default workspace wants to download rules_cc, rules_java and
-# remote_coverage_tools; stubs under stubs/ stand in for them.
+# The workspace is the README's recipe as it stands: this repository as
+# third_party/options, and the stand-ins under bazel/offline/ for what
+# Bazel's default workspace would download.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
@@ -14,13 +15,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cp -r "$here/workspace/." "$work/workspace"
-cat >"$work/workspace/WORKSPACE" <<WORKSPACE
-workspace(name = "bazel_test")
-local_repository(name = "options", path = "$source")
-local_repository(name = "rules_cc", path = "$here/stubs/rules_cc")
-local_repository(name = "rules_java", path = "$here/stubs/rules_java")
-local_repository(name = "remote_coverage_tools", path = "$here/stubs/remote_coverage_tools")
-WORKSPACE
+mkdir "$work/workspace/third_party"
+ln -s "$source" "$work/workspace/third_party/options"
+recipe=$(awk '/^# WORKSPACE$/ {on = 1; next} on && /^```/ {exit} on' "$source/README.md")
+[[ -n $recipe ]] || { echo "README.md has no WORKSPACE recipe"; exit 1; }
+printf 'workspace(name = "bazel_test")\n%s\n' "$recipe" >"$work/workspace/WORKSPACE"
 
 cd "$work/workspace"
 # Runs the test with the given arguments, then checks that the three shards

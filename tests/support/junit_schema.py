@@ -1,10 +1,11 @@
 """JUnit reports against the schema that Jenkins' xUnit plugin reads
-(junit-10.xsd in the shared folder beside the repository), judged by xmllint."""
+(junit-10.xsd beside this file, MIT licensed, its notice kept), judged by
+xmllint."""
 
 import pathlib
 import subprocess
 
-SCHEMA = pathlib.Path(__file__).resolve().parents[3] / "shared" / "junit-10.xsd"
+SCHEMA = pathlib.Path(__file__).resolve().parent / "junit-10.xsd"
 
 
 def schema_errors(path):

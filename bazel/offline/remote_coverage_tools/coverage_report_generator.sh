@@ -1,0 +1,3 @@
+#!/bin/sh
+# Offline, coverage is not collected.
+exit 0

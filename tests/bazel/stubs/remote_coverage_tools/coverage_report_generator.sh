@@ -1,3 +1,0 @@
-#!/bin/sh
-# Coverage is not collected in the offline test workspace.
-exit 0
