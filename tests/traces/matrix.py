@@ -12,6 +12,10 @@ test, stops at the throw or the signal and lists the stack, from which the
 frames that a trace never shows are left out: the runtime's and the
 harness's own and those outside main.
 
+In a few cells the naming is also asked for every instruction address of
+the program (naming_oracle.py), each answer checked whole against
+addr2line -i's.
+
 Faults known and not yet mended are listed in KNOWN with what is wrong;
 each is run and printed, and one that passes fails the run, so that the
 list only shrinks.
@@ -53,6 +57,7 @@ VARIANTS = {
     # installed package built without: full LTO, with lld and with gold.
     "lld-lto": ("", "-fuse-ld=lld", None, "-flto=full"),
     "gold-lto": ("", "-fuse-ld=gold", None, "-flto=full"),
+    "dwarf-4": ("-gdwarf-4", "", None),
     "sanitized": ("-fsanitize=address,undefined -fno-sanitize-recover=undefined",
                   "-fsanitize=address,undefined", None),
 }
@@ -71,10 +76,10 @@ DEFAULT_VARIANTS = {
     "gcc-Release-stripped": "stripped",
     "clang-Debug-stripped": "stripped",
     "gcc-Debug-no-frame-pointer": "no-frame-pointer",
-    "gcc-Debug-Og": "Og",
     "clang-Debug-Og": "Og",
     "clang-Release-lld-lto": "lld-lto",
     "clang-Debug-sanitized": "sanitized",
+    "gcc-RelWithDebInfo-dwarf-4": "dwarf-4",
 }
 
 # case: (test name, stops at, standard input closed)
@@ -105,10 +110,8 @@ KNOWN = [
     (r"gcc-RelWithDebInfo(?!-stripped|-lto).*", "raise|stack-arguments|alloca",
      "gdb puts the call in Option::get at basic_string.tcc(238); "
      "addr2line -i, as the trace, at options.hpp(192)"),
-    (r"clang-RelWithDebInfo(?!-stripped).*", "signal|stdin-closed|coroutine", "gdb leaves out the "
+    (r"gcc-RelWithDebInfo(?!-stripped).*", "signal|stdin-closed|coroutine", "gdb leaves out the "
      "routines inlined at the faulting instruction; addr2line -i shows them, as the trace does"),
-    (r"gcc-RelWithDebInfo(?!-stripped).*", "coroutine", "gdb leaves out the routines inlined at "
-     "the faulting instruction; addr2line -i shows them, as the trace does"),
     (r"gcc-Debug-(Og|O1)", ".*", "gdb gives a caller the line of the last statement row before "
      "its call, an inlined constructor's (condition_text.hpp, new_allocator.h); addr2line -i, as "
      "the trace, the call's own line"),
@@ -116,6 +119,11 @@ KNOWN = [
      "take the caller from the stack, so the trace is missing or ends at the fault"),
     (r"(?!gcc-Debug-(Og|O1)|.*-stripped).*", "qsort", "the C library's frames: gdb reads its separate debug "
      "files (msort.c, inlined routines), which a trace never reads"),
+    (r"gcc-(Debug|RelWithDebInfo).*", "naming-oracle", "the debug-table reader misses an inlined "
+     "level, or names one twice, at a few addresses of the standard library's templates, and "
+     "picks another row than addr2line for a few lines"),
+    (r"clang-RelWithDebInfo", "naming-oracle", "the debug-table reader answers otherwise than "
+     "addr2line at a few addresses of optimised code"),
     (r"(gcc|clang)-Debug.*-stripped", "static-library", "stripped: nothing tells the frames of a "
      "static library built without the instrumentation from the harness's, which a trace leaves "
      "out"),
@@ -376,6 +384,20 @@ def run_case(build, source, cell_name, step, case):
     return compare(ours, expected_frames(frames, build.resolve(), source), stripped)
 
 
+# The cells whose program's every address the naming is asked for and
+# addr2line judges (naming_oracle.py): each compiler with and without
+# optimisation, DWARF 5, and GCC's DWARF 4.
+ORACLE_CELLS = {"gcc-Debug", "clang-Debug", "gcc-RelWithDebInfo", "clang-RelWithDebInfo",
+                "gcc-RelWithDebInfo-dwarf-4", "clang-Debug-dwarf-4"}
+
+
+def run_oracle(build):
+    done = subprocess.run([sys.executable, str(HERE / "naming_oracle.py"),
+                           str(build / "naming_oracle"), str(build / "traces")],
+                          capture_output=True, text=True, timeout=TIMEOUT * 5)
+    return done.returncode == 0, done.stdout + done.stderr
+
+
 def inside(file, roots):
     """Whether `file` is an absolute path into one of `roots`, which a
     trace shows relative."""
@@ -417,6 +439,8 @@ def main():
                 for case in CASES:
                     runs[name, case] = pool.submit(run_case, build, source, name,
                                                    cells[name][4], case)
+                if name in ORACLE_CELLS:
+                    runs[name, "naming-oracle"] = pool.submit(run_oracle, build)
             for (name, case), future in runs.items():
                 ok, report = future.result()
                 known = known_fault(name, case)
