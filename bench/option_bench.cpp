@@ -317,6 +317,82 @@ __attribute__((noinline)) Int rawMapGet(const Int* xs, std::size_t n) {
   return sum;
 }
 
+// map -> flatMap -> map, summed; and the same chain by the standard's
+// names on the member API.
+
+__attribute__((noinline)) Int oursMapFlatMapMap(const Int* xs, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    const options::Option<Int> o = present(x) ? options::some(x) : options::none<Int>();
+    sum += o.map(step)
+               .flatMap([](Int v) {
+                 return last(v) ? options::some(lastValue(v)) : options::none<Int>();
+               })
+               .map(step)
+               .get(Int{0});
+  }
+  return sum;
+}
+
+__attribute__((noinline)) Int oursMembers(const Int* xs, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    const options::Option<Int> o = present(x) ? options::Option<Int>(x) : std::nullopt;
+    sum += o.transform(step)
+               .and_then([](Int v) -> options::Option<Int> {
+                 if (last(v)) return lastValue(v);
+                 return std::nullopt;
+               })
+               .transform(step)
+               .value_or(Int{0});
+  }
+  return sum;
+}
+
+__attribute__((noinline)) Int stdMapFlatMapMap(const Int* xs, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    const std::optional<Int> o = present(x) ? std::optional<Int>(x) : std::nullopt;
+    sum += transform(andThen(transform(o, step),
+                             [](Int v) {
+                               return last(v) ? std::optional<Int>(lastValue(v)) : std::nullopt;
+                             }),
+                     step)
+               .value_or(Int{0});
+  }
+  return sum;
+}
+
+// As a C++20 user writes it without helpers: a test before each step.
+__attribute__((noinline)) Int stdIfMapFlatMapMap(const Int* xs, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    const std::optional<Int> o = present(x) ? std::optional<Int>(x) : std::nullopt;
+    std::optional<Int> stepped;
+    if (o.has_value()) stepped = step(*o);
+    std::optional<Int> kept;
+    if (stepped.has_value() && last(*stepped)) kept = lastValue(*stepped);
+    std::optional<Int> result;
+    if (kept.has_value()) result = step(*kept);
+    sum += result.value_or(Int{0});
+  }
+  return sum;
+}
+
+__attribute__((noinline)) Int rawMapFlatMapMap(const Int* xs, std::size_t n) {
+  Int sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Int x = xs[i];
+    const Int v = step(x);
+    sum += present(x) && last(v) ? step(lastValue(v)) : 0;
+  }
+  return sum;
+}
+
 // Equality of neighbours, plus get with a default.
 
 __attribute__((noinline)) Int oursEqual(const Int* xs, std::size_t n) {
@@ -475,6 +551,11 @@ constexpr Workload workloads[] = {
     {"oursMapGet", oursMapGet},
     {"stdMapGet", stdMapGet},
     {"rawMapGet", rawMapGet},
+    {"oursMapFlatMapMap", oursMapFlatMapMap},
+    {"oursMembers", oursMembers},
+    {"stdMapFlatMapMap", stdMapFlatMapMap},
+    {"stdIfMapFlatMapMap", stdIfMapFlatMapMap},
+    {"rawMapFlatMapMap", rawMapFlatMapMap},
     {"oursEqual", oursEqual},
     {"stdEqual", stdEqual},
     {"rawEqual", rawEqual},

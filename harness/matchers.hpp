@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -42,6 +43,15 @@ concept Matcher = requires(const M& matcher) {
 };
 
 namespace detail {
+// Joined by appending: GCC 12 at -O3 warns (-Wrestrict) about the insert that
+// a literal on the left of + makes, in every user file that uses a matcher.
+inline std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) {
+    text += part;
+  }
+  return text;
+}
 /// What is fixed of one CHECK_THAT.
 struct MatchCheck {
   const char* file;
@@ -141,7 +151,7 @@ struct HasElement {
     return false;
   }
   [[nodiscard]] std::string describe() const {
-    return "has an element equal to " + detail::quoted(element);
+    return detail::joined({"has an element equal to ", detail::quoted(element)});
   }
 };
 template <class E>
@@ -160,7 +170,9 @@ struct HasElementMatching {
     }
     return false;
   }
-  [[nodiscard]] std::string describe() const { return "has an element that " + matcher.describe(); }
+  [[nodiscard]] std::string describe() const {
+    return detail::joined({"has an element that ", matcher.describe()});
+  }
 };
 template <Matcher M>
 HasElementMatching<M> hasElementMatching(M matcher) {
@@ -173,7 +185,9 @@ struct HasSize {
   [[nodiscard]] bool matches(const R& range) const {
     return static_cast<std::size_t>(std::distance(std::begin(range), std::end(range))) == size;
   }
-  [[nodiscard]] std::string describe() const { return "has size " + std::to_string(size); }
+  [[nodiscard]] std::string describe() const {
+    return detail::joined({"has size ", std::to_string(size)});
+  }
 };
 inline HasSize hasSize(std::size_t size) {
   return {size};
@@ -210,7 +224,7 @@ struct EqualsRange {
     return count == elements.size();
   }
   [[nodiscard]] std::string describe() const {
-    return "equals " + detail::shown(elements) + (inAnyOrder ? " in any order" : "");
+    return detail::joined({"equals ", detail::shown(elements), inAnyOrder ? " in any order" : ""});
   }
 
  private:
@@ -242,7 +256,7 @@ struct WithinAbs {
   double margin;
   [[nodiscard]] bool matches(double value) const { return std::fabs(value - target) <= margin; }
   [[nodiscard]] std::string describe() const {
-    return "is within " + detail::shown(margin) + " of " + detail::shown(target);
+    return detail::joined({"is within ", detail::shown(margin), " of ", detail::shown(target)});
   }
 };
 inline WithinAbs withinAbs(double target, double margin) {
@@ -257,7 +271,8 @@ struct WithinRel {
     return std::fabs(value - target) <= epsilon * std::max(std::fabs(value), std::fabs(target));
   }
   [[nodiscard]] std::string describe() const {
-    return "is within a relative " + detail::shown(epsilon) + " of " + detail::shown(target);
+    return detail::joined(
+        {"is within a relative ", detail::shown(epsilon), " of ", detail::shown(target)});
   }
 };
 inline WithinRel withinRel(double target, double epsilon) {
@@ -271,7 +286,7 @@ struct WithinUlps {
   std::int64_t ulps;
   [[nodiscard]] bool matches(F value) const { return detail::ulpDistance(value, target) <= ulps; }
   [[nodiscard]] std::string describe() const {
-    return "is within " + std::to_string(ulps) + " ULPs of " + detail::shown(target);
+    return detail::joined({"is within ", std::to_string(ulps), " ULPs of ", detail::shown(target)});
   }
 };
 template <class F>
@@ -305,7 +320,7 @@ struct AllOf {
     return first.matches(value) && second.matches(value);
   }
   [[nodiscard]] std::string describe() const {
-    return "(" + first.describe() + " and " + second.describe() + ")";
+    return detail::joined({"(", first.describe(), " and ", second.describe(), ")"});
   }
 };
 template <Matcher A, Matcher B>
@@ -317,7 +332,7 @@ struct AnyOf {
     return first.matches(value) || second.matches(value);
   }
   [[nodiscard]] std::string describe() const {
-    return "(" + first.describe() + " or " + second.describe() + ")";
+    return detail::joined({"(", first.describe(), " or ", second.describe(), ")"});
   }
 };
 template <Matcher A>
@@ -327,7 +342,9 @@ struct Not {
   [[nodiscard]] bool matches(const T& value) const {
     return !matcher.matches(value);
   }
-  [[nodiscard]] std::string describe() const { return "is not one that " + matcher.describe(); }
+  [[nodiscard]] std::string describe() const {
+    return detail::joined({"is not one that ", matcher.describe()});
+  }
 };
 
 template <Matcher A, Matcher B>

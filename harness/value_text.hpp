@@ -55,6 +55,15 @@ concept Streamable = requires(std::ostream& out, const T& value) {
   out << value;
 };
 
+/// An `Option` without a text form of its own, its element having none
+/// there: shown as "Some(" the element ")" or "None" rather than as the
+/// range of zero or one element that it also is.
+template <class T>
+concept OptionShaped = requires(const T& value) {
+  requires std::is_same_v<decltype(value.isSome()), bool>;
+  value.unsafeGet();
+};
+
 template <class T>
 void writeValue(ValueText& out, const T& value) {
   if constexpr (std::is_same_v<T, bool>) {
@@ -101,6 +110,14 @@ void writeValue(ValueText& out, const T& value) {
     appendStreamed(out, &value, [](std::ostream& stream, const void* erased) {
       stream << *static_cast<const T*>(erased);
     });
+  } else if constexpr (OptionShaped<T>) {
+    if (value.isSome()) {
+      appendCText(out, "Some(");
+      writeNested(out, value.unsafeGet());
+      appendChar(out, ')');
+    } else {
+      appendCText(out, "None");
+    }
   } else if constexpr (StandardShaped<T>) {
     writeStandard(out, value);
   } else {

@@ -225,6 +225,33 @@ constexpr void addJoined(std::string& dest, char open, const Elements& elements,
   dest += close;
 }
 
+}  // namespace detail
+
+template <class T>
+class Option;
+
+namespace detail {
+template <class T>
+inline constexpr bool isOptionTemplate = false;
+template <class T>
+inline constexpr bool isOptionTemplate<Option<T>> = true;
+
+/// `std::optional` and its like, by shape: a value or none. `Option` has a
+/// text form of its own.
+template <class T>
+concept OptionalShaped = !isOptionTemplate<T> && requires(const T& value) {
+  typename T::value_type;
+  { value.has_value() } -> std::same_as<bool>;
+  *value;
+};
+
+/// `std::variant` and its like, by shape: one of several alternatives.
+template <class T>
+concept VariantShaped = requires(const T& value) {
+  { value.index() } -> std::convertible_to<std::size_t>;
+  { value.valueless_by_exception() } -> std::same_as<bool>;
+};
+
 /// A map's elements: key and mapped value.
 template <class T>
 concept QuotableMap = !DescribesFields<T> && requires(const T& value) {
@@ -236,8 +263,8 @@ concept QuotableMap = !DescribesFields<T> && requires(const T& value) {
 
 /// A sequence of quotable elements other than text.
 template <class T>
-concept QuotableSequence =
-    !Text<T> && !QuotableMap<T> && !DescribesFields<T> && requires(const T& value) {
+concept QuotableSequence = !Text<T> && !QuotableMap<T> && !DescribesFields<T> &&
+                           !isOptionTemplate<T> && !OptionalShaped<T> && requires(const T& value) {
   value.begin() != value.end();
   requires Quotable<std::remove_cvref_t<decltype(*value.begin())>>;
 };
@@ -287,6 +314,46 @@ struct Quoted<std::pair<First, Second>> {
     dest += ", ";
     addQuoted(dest, value.second);
     dest += ')';
+  }
+};
+
+/// A C string: as text, "nil" for the null pointer.
+template <class T>
+requires std::same_as<T, const char*> || std::same_as<T, char*>
+struct Quoted<T> {
+  static constexpr void add(std::string& dest, const char* text) {
+    if (text == nullptr) {
+      dest += "nil";
+    } else {
+      Quoted<std::string_view>::add(dest, text);
+    }
+  }
+};
+
+/// A `std::optional`: its value, or "nullopt", as a failed check's value
+/// line shows it.
+template <detail::OptionalShaped T>
+requires Quotable<typename T::value_type>
+struct Quoted<T> {
+  static constexpr void add(std::string& dest, const T& value) {
+    if (value.has_value()) {
+      addQuoted(dest, *value);
+    } else {
+      dest += "nullopt";
+    }
+  }
+};
+
+/// A `std::variant`: the value it holds, or "valueless".
+template <template <class...> class Variant, class... Alternatives>
+requires detail::VariantShaped<Variant<Alternatives...>> &&
+    (Quotable<Alternatives>&&...) struct Quoted<Variant<Alternatives...>> {
+  static void add(std::string& dest, const Variant<Alternatives...>& value) {
+    if (value.valueless_by_exception()) {
+      dest += "valueless";
+      return;
+    }
+    visit([&](const auto& held) { addQuoted(dest, held); }, value);
   }
 };
 
@@ -390,6 +457,97 @@ struct BuiltinTypeName<double> {
 template <>
 struct BuiltinTypeName<std::string> {
   static constexpr std::string_view value = "string";
+};
+
+template <>
+struct BuiltinTypeName<std::string_view> {
+  static constexpr std::string_view value = "string_view";
+};
+template <>
+struct BuiltinTypeName<const char*> {
+  static constexpr std::string_view value = "cstring";
+};
+template <>
+struct BuiltinTypeName<char*> {
+  static constexpr std::string_view value = "cstring";
+};
+
+namespace detail {
+inline constexpr std::string_view listSeparator = ", ";
+
+/// `Open`, the names of `Names` joined by ", ", then `Close`.
+template <const std::string_view& Open, const std::string_view& Close, class... Names>
+inline constexpr auto listedChars = [] {
+  constexpr std::size_t separators = sizeof...(Names) == 0 ? 0 : sizeof...(Names) - 1;
+  std::array<char, Open.size() + (typeName<Names>.size() + ... + 0) +
+                       separators * listSeparator.size() + Close.size()>
+      chars{};
+  auto next = std::copy(Open.begin(), Open.end(), chars.begin());
+  bool first = true;
+  const auto add = [&](std::string_view name) {
+    if (!first) next = std::copy(listSeparator.begin(), listSeparator.end(), next);
+    first = false;
+    next = std::copy(name.begin(), name.end(), next);
+  };
+  (add(typeName<Names>), ...);
+  std::copy(Close.begin(), Close.end(), next);
+  return chars;
+}();
+
+template <const std::string_view& Open, const std::string_view& Close, class... Names>
+inline constexpr std::string_view listed{listedChars<Open, Close, Names...>.data(),
+                                         listedChars<Open, Close, Names...>.size()};
+
+inline constexpr std::string_view seqOpen = "seq[";
+inline constexpr std::string_view mapOpen = "map[";
+inline constexpr std::string_view optionalOpen = "optional[";
+inline constexpr std::string_view variantOpen = "variant[";
+inline constexpr std::string_view tupleOpen = "(";
+inline constexpr std::string_view listClose = "]";
+inline constexpr std::string_view tupleClose = ")";
+
+template <class T>
+using SequenceElement = std::remove_cvref_t<decltype(*std::declval<const T&>().begin())>;
+}  // namespace detail
+
+// The names of the standard families, from the names of their elements:
+// "seq[int]", "map[string, int]", "(int, string)", "optional[int]",
+// "variant[int, string]".
+
+template <detail::QuotableSequence T>
+requires HasTypeName<detail::SequenceElement<T>>
+struct BuiltinTypeName<T> {
+  static constexpr std::string_view value =
+      detail::listed<detail::seqOpen, detail::listClose, detail::SequenceElement<T>>;
+};
+template <detail::QuotableMap T>
+requires HasTypeName<typename T::key_type> && HasTypeName<typename T::mapped_type>
+struct BuiltinTypeName<T> {
+  static constexpr std::string_view value =
+      detail::listed<detail::mapOpen, detail::listClose, typename T::key_type,
+                     typename T::mapped_type>;
+};
+template <HasTypeName... Elements>
+struct BuiltinTypeName<std::tuple<Elements...>> {
+  static constexpr std::string_view value =
+      detail::listed<detail::tupleOpen, detail::tupleClose, Elements...>;
+};
+template <HasTypeName First, HasTypeName Second>
+struct BuiltinTypeName<std::pair<First, Second>> {
+  static constexpr std::string_view value =
+      detail::listed<detail::tupleOpen, detail::tupleClose, First, Second>;
+};
+template <detail::OptionalShaped T>
+requires HasTypeName<typename T::value_type>
+struct BuiltinTypeName<T> {
+  static constexpr std::string_view value =
+      detail::listed<detail::optionalOpen, detail::listClose, typename T::value_type>;
+};
+template <template <class...> class Variant, HasTypeName... Alternatives>
+requires detail::VariantShaped<Variant<Alternatives...>>
+struct BuiltinTypeName<Variant<Alternatives...>> {
+  static constexpr std::string_view value =
+      detail::listed<detail::variantOpen, detail::listClose, Alternatives...>;
 };
 
 }  // namespace options

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <set>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -147,6 +148,45 @@ TEST(ValueText, ShowsStandardTypesWithTheirElementsQuoted) {
   for (const Row& row : rows) EXPECT_EQ(row.text, row.expected) << "row: " << row.operand;
 }
 
+// Every family of value texts inside an Option: its value line, `toString`
+// and `<<` alike.
+TEST(ValueText, ShowsEveryFamilyInsideAnOption) {
+  using options::none;
+  using options::some;
+  const auto streamed = [](const auto& opt) {
+    std::ostringstream out;
+    out << opt;
+    return out.str();
+  };
+  const char* noText = nullptr;
+  const std::string text = "a";
+  const Row rows[] = {
+      {"vector", valueText(some(std::vector<std::int64_t>{1, 2})), "Some([1, 2])"},
+      {"empty vector Option", valueText(none<std::vector<std::int64_t>>()), "None[seq[int]]"},
+      {"set of texts", options::toString(some(std::set<std::string>{"a"})), "Some([\"a\"])"},
+      {"map", streamed(some(std::map<std::string, int>{{"k", 1}})), "Some({\"k\": 1})"},
+      {"empty map Option", valueText(none<std::map<std::string, int>>()),
+       "None[map[string, int32]]"},
+      {"tuple", valueText(some(std::tuple<int, std::string>{1, "x"})), "Some((1, \"x\"))"},
+      {"empty pair Option", streamed(none<std::pair<std::int64_t, char>>()), "None[(int, char)]"},
+      {"optional", valueText(some(std::optional<std::string>("y"))), "Some(\"y\")"},
+      {"empty optional", valueText(some(std::optional<int>())), "Some(nullopt)"},
+      {"empty optional Option", valueText(none<std::optional<int>>()), "None[optional[int32]]"},
+      {"variant", streamed(some(std::variant<int, std::string>(3))), "Some(3)"},
+      {"empty variant Option", valueText(none<std::variant<int, std::string>>()),
+       "None[variant[int32, string]]"},
+      {"C string", valueText(some<const char*>("a\tb")), "Some(\"a\\tb\")"},
+      {"null C string", valueText(options::option(noText)), "None[cstring]"},
+      {"string view", valueText(none<std::string_view>()), "None[string_view]"},
+      {"fields", valueText(some(Basket{{"a"}})), "Some((items: [\"a\"]))"},
+      {"reference", valueText(options::Option<const std::string&>(text)), "Some(\"a\")"},
+      {"empty reference", options::toString(options::Option<int&>()), "None[int32]"},
+      {"element without a text form of its own", valueText(some(Colour::red)), "Some(2)"},
+      {"empty, without", valueText(none<Colour>()), "None"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.text, row.expected) << "row: " << row.operand;
+}
+
 // A value line and an Option's text form of the same value never differ.
 TEST(ValueText, MatchesTheTextFormInsideAnOption) {
   const auto inside = [](const auto& value) {
@@ -163,6 +203,11 @@ TEST(ValueText, MatchesTheTextFormInsideAnOption) {
       {"map", valueText(Prices{{{"tea", 3}}}), inside(Prices{{{"tea", 3}}})},
       {"pair and tuple", valueText(Pairs{{1, 'x'}, {2.0, "y"}}),
        inside(Pairs{{1, 'x'}, {2.0, "y"}})},
+      {"vector", valueText(std::vector<char>{'a'}), inside(std::vector<char>{'a'})},
+      {"optional", valueText(std::optional<std::string>("y")),
+       inside(std::optional<std::string>("y"))},
+      {"variant", valueText(std::variant<int, std::string>("v")),
+       inside(std::variant<int, std::string>("v"))},
   };
   for (const Row& row : rows) EXPECT_EQ(row.text, row.expected) << "row: " << row.operand;
 }

@@ -1,6 +1,7 @@
 // Building and unwrapping optional values, and the errors they raise.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -132,13 +133,18 @@ void expectAssertionAt(const std::string& message, const std::string& condition)
   std::string line;
   for (int number = std::stoi(parts[2]); number > 0; --number) std::getline(source, line);
   EXPECT_NE(line.find('"' + condition + '"'), std::string::npos) << message << ": " << line;
-  // Compilers place the column at the start of the call or at its parenthesis.
-  const std::string call = "runtime::assertion(";
-  const auto callStart = line.find(call);
-  ASSERT_NE(callStart, std::string::npos) << line;
+  // Compilers place the column at the start of the call, qualified or not,
+  // or at its parenthesis.
+  const std::string call = "assertion(";
+  const auto name = line.find(call);
+  ASSERT_NE(name, std::string::npos) << line;
+  auto callStart = name;
+  while (callStart > 0 && (std::isalpha(static_cast<unsigned char>(line[callStart - 1])) != 0 ||
+                           line[callStart - 1] == ':'))
+    --callStart;
   const auto column = std::stoul(parts[3]);
   EXPECT_GE(column, callStart + 1) << message;
-  EXPECT_LE(column, callStart + call.size()) << message;
+  EXPECT_LE(column, name + call.size()) << message;
 }
 
 TEST(Construction, AssertionMessages) {
@@ -147,18 +153,23 @@ TEST(Construction, AssertionMessages) {
     std::function<void()> act;
     std::string condition;
   } cases[] = {
-      {"some of a null Ref", [] { (void)some(options::Ref<Int>{}); }, "not val.isNil"},
-      {"some of a null pointer", [] { (void)some<Int*>(nullptr); }, "not val.isNil"},
-      {"some of a null function", [] { (void)some<Int (*)(Int)>(nullptr); }, "not val.isNil"},
-      {"map to a null pointer", [] { (void)some<Int>(1).map([](Int) -> Int* { return nullptr; }); },
-       "not val.isNil"},
-      {"unsafeGet of none",
-       [] {
-         const auto empty = none<Int>();
-         (void)empty.unsafeGet();
-       },
-       "self.isSome"},
-      {"moving unsafeGet of none", [] { (void)none<std::string>().unsafeGet(); }, "self.isSome"},
+    {"some of a null Ref", [] { (void)some(options::Ref<Int>{}); }, "not val.isNil"},
+    {"some of a null pointer", [] { (void)some<Int*>(nullptr); }, "not val.isNil"},
+    {"some of a null function", [] { (void)some<Int (*)(Int)>(nullptr); }, "not val.isNil"},
+    {"map to a null pointer", [] { (void)some<Int>(1).map([](Int) -> Int* { return nullptr; }); },
+     "not val.isNil"},
+    {"unsafeGet of none",
+     [] {
+       const auto empty = none<Int>();
+       (void)empty.unsafeGet();
+     },
+     "self.isSome"},
+    {"moving unsafeGet of none", [] { (void)none<std::string>().unsafeGet(); }, "self.isSome"},
+#if !defined(NDEBUG)
+    // Unchecked in a release build, as std::optional's.
+    {"* of none", [] { (void)*none<Int>(); }, "self.isSome"},
+    {"-> of an empty reference", [] { (void)Option<Int&>().operator->(); }, "self.isSome"},
+#endif
   };
   for (const auto& [what, act, condition] : cases) {
     SCOPED_TRACE(what);
