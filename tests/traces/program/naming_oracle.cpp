@@ -20,7 +20,8 @@ int main(int argc, char* argv[]) {
     const std::uintptr_t address = std::stoull(line, nullptr, 16);
     std::cout << line;
     if (const auto places = naming::placesAt(address)) {
-      for (const naming::Place& place : *places) std::cout << '|' << place.file << ':' << place.line;
+      for (const naming::Place& place : *places)
+        std::cout << '|' << place.file << ':' << place.line;
     } else {
       std::cout << "|unread";
     }
