@@ -381,8 +381,8 @@ class UnrecordedFrames {
   /// routines stay out, as the chain leaves them out where it records them
   /// (Clang). A system library's frames show where they stand between
   /// frames of the program's (the C library's qsort calling the program
-  /// back) or where other code called them, not where the raise is the
-  /// program's own call into them.
+  /// back) or where another module's code called them, not where the raise
+  /// is the program's own call into them.
   void seePlaced() {
     const std::vector<std::string> covered = chainModules(raw_);
     std::size_t unpassed = raw_.chainCount();
@@ -407,12 +407,17 @@ class UnrecordedFrames {
       const bool own = std::find(covered.begin(), covered.end(), module.path) != covered.end();
       if (module.system) {
         system.push_back(address);
-      } else if (isShownUnrecordedCode(address, own)) {
-        flush();
-        add(address, inward_[unpassed - 1]);
-      } else {
-        system.clear();
+        continue;
       }
+      // Another module's code called them (a library built without the
+      // hooks); the chain's own modules' only stand between them and the
+      // program's frames outward.
+      if (own) {
+        system.clear();
+      } else {
+        flush();
+      }
+      if (isShownUnrecordedCode(address, own)) add(address, inward_[unpassed - 1]);
     }
   }
 
