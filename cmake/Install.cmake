@@ -16,6 +16,8 @@ set_target_properties(options_runtime PROPERTIES EXPORT_NAME runtime)
 set_target_properties(options_harness PROPERTIES EXPORT_NAME harness)
 
 install(TARGETS options_optional options_runtime options_harness options_frame_chain
+  options_harness_main options_compat_common options_gtest options_gtest_main options_catch2
+  options_catch2_main options_doctest
   EXPORT optionsTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # The include spellings stay "optional/options.hpp" and so on, under a folder
@@ -25,7 +27,14 @@ foreach(module optional harness runtime)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${module}/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/options/${module}
     FILES_MATCHING PATTERN "*.hpp"
-    PATTERN internal EXCLUDE)
+    PATTERN internal EXCLUDE
+    REGEX "/compat/[^/]+/include$" EXCLUDE)
+endforeach()
+# The compatibility headers keep the peers' own spellings ("gtest/gtest.h"),
+# each peer's in a folder of its own that its target adds.
+foreach(peer gtest catch2 doctest)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/harness/compat/${peer}/include/
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/options/compat/${peer})
 endforeach()
 
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/options)

@@ -2,6 +2,7 @@
 
 #include "harness/console.hpp"
 #include "harness/junit.hpp"
+#include "harness/run_summary.hpp"
 #include "harness/settings.hpp"
 #include "runtime/trace.hpp"
 
@@ -33,6 +34,7 @@ std::vector<std::unique_ptr<OutputFormatter>> defaultFormatters(const Settings& 
     return reporters;
   }
   reporters.push_back(consoleFormatterFor(settings));
+  if (auto summary = runSummaryFor(settings.commandLine)) reporters.push_back(std::move(summary));
   if (!settings.junitPath.empty()) {
     reporters.push_back(std::make_unique<JUnitOutputFormatter>(
         junitFilePath(settings.junitPath, reportName), programName));

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <tuple>
 #include <vector>
 
 #include "harness/program.hpp"
+#include "harness/run_state.hpp"
 #include "harness/test.hpp"
 
 namespace unittest {
@@ -48,9 +50,18 @@ bool registerSuite(TextRange name, const char* file, unsigned line, SuiteBody bo
 }  // namespace detail
 
 void runRegisteredSuites() {
+  // The command line's order and count are known once the filters are read.
+  ensureInitialized();
   std::vector<detail::RegisteredSuite> suites = detail::registeredSuites();
   std::stable_sort(suites.begin(), suites.end(), detail::before);
-  for (const detail::RegisteredSuite& suite : suites) runSuite(suite.name, suite.body);
+  std::optional<std::mt19937_64> random;
+  if (const auto seed = shuffleSeed()) random.emplace(*seed);
+  for (long run = 0; run < repeatCount(); ++run) {
+    // Each repetition runs the same tests again, under the same names.
+    if (run > 0) detail::forgetTestNames();
+    if (random) std::shuffle(suites.begin(), suites.end(), *random);
+    for (const detail::RegisteredSuite& suite : suites) runSuite(suite.name, suite.body);
+  }
 }
 
 int runProgram(int argc, char* argv[]) {

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
 
+#include "harness/command_line.hpp"
 #include "harness/run_state.hpp"
 #include "harness/selection.hpp"
 #include "harness/settings.hpp"
@@ -18,8 +20,10 @@ namespace {
 /// settings it follows (none until the filters are read).
 struct Selection {
   const Settings* settings = nullptr;
-  long selected = 0;  ///< tests selected so far, over every suite
-  TextSet matched;    ///< exact filters that named a test
+  long selected = 0;   ///< tests selected so far, over every suite
+  TextSet matched;     ///< exact filters that named a test
+  FilterSet excluded;  ///< --exclude
+  std::optional<std::uint64_t> seed;
   [[nodiscard]] bool listing() const { return settings != nullptr && settings->listTests; }
   [[nodiscard]] bool exact() const { return settings != nullptr && settings->exactFilters; }
 };
@@ -40,15 +44,39 @@ void touch(const std::string& path) {
   runtime::writeError("Error: cannot create the shard status file " + path + "\n");
 }
 
-}  // namespace
+void stopOnCommandLine(const CommandLine& line) {
+  if (!line.error.empty()) {
+    runtime::writeError("Error: " + line.error + "\n");
+    std::exit(1);
+  }
+  if (!line.help) return;
+  const std::string_view help = commandLineHelp();
+  std::fwrite(help.data(), 1, help.size(), stdout);
+  std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+}
 
-bool shouldRun(std::string_view suiteName, std::string_view testName) {
+bool filtersSelect(std::string_view suiteName, std::string_view testName) {
   if (!testsFilters || testsFilters->empty()) return true;
   if (!selection.exact()) return testsFilters->selects(suiteName, testName);
   std::string name = listedName(suiteName, testName);
   if (!testsFilters->contains(name)) return false;
   selection.matched.insert(std::move(name));
   return true;
+}
+
+}  // namespace
+
+bool shouldRun(std::string_view suiteName, std::string_view testName) {
+  if (!filtersSelect(suiteName, testName)) return false;
+  return selection.excluded.empty() || !selection.excluded.selects(suiteName, testName);
+}
+
+std::optional<std::uint64_t> shuffleSeed() {
+  return selection.seed;
+}
+
+long repeatCount() {
+  return selection.settings != nullptr ? selection.settings->commandLine.repeat : 1;
 }
 
 namespace detail {
@@ -58,7 +86,15 @@ void configureSelection(const Settings& settings) {
     runtime::writeError("Error: " + settings.shardError + "\n");
     std::exit(1);
   }
-  selection = Selection{&settings, 0, {}};
+  stopOnCommandLine(settings.commandLine);
+  selection = Selection{&settings, 0, {}, {}, {}};
+  for (const std::string_view filter : settings.commandLine.exclusions)
+    selection.excluded.insert(filter);
+  if (settings.commandLine.shuffle) {
+    selection.seed = settings.commandLine.seed.value_or(std::random_device{}());
+    // Said where the report does not go, so that the order can be had again.
+    runtime::writeError("Shuffled with --seed=" + std::to_string(*selection.seed) + "\n");
+  }
   // Tells Bazel that the program runs only its share.
   if (settings.shard && !settings.shardStatusFile.empty()) touch(settings.shardStatusFile);
 }

@@ -2,6 +2,8 @@
 // the listing and the exact filters.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,13 +12,20 @@ namespace unittest {
 
 struct Settings;
 
-/// Whether the test runs: no filter was given, or one of them selects it.
+/// Whether the test runs: no filter was given, or one of them selects it,
+/// and no --exclude filter selects it.
 [[nodiscard]] bool shouldRun(std::string_view suiteName, std::string_view testName);
+
+/// The seed of a shuffled run (--shuffle, --seed), else nothing.
+[[nodiscard]] std::optional<std::uint64_t> shuffleSeed();
+/// How often the registered suites run (--repeat), 1 by default.
+[[nodiscard]] long repeatCount();
 
 namespace detail {
 /// Follows the listing, exact-filter and shard settings of `settings`,
 /// which outlive the run; touches the shard status file. Wrong shard variables end the process with
-/// status 1 after a line on standard error.
+/// status 1 after a line on standard error, as does a wrong command line;
+/// --help ends it with status 0 after the help text.
 void configureSelection(const Settings& settings);
 /// For a test that the filters select: whether this process runs it, that
 /// is, it falls in the shard and the run is no listing (which prints it).

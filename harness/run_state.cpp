@@ -9,6 +9,7 @@
 #include "harness/default_reporters.hpp"
 #include "harness/internal/running_test.hpp"
 #include "harness/junit.hpp"
+#include "harness/run_summary.hpp"
 #include "harness/terminal.hpp"
 #include "runtime/cmdline.hpp"
 #include "runtime/trace.hpp"
@@ -46,8 +47,9 @@ void readRunSettings() {
 
 void readFilters() {
   testsFilters.emplace();
-  testsFilters->reserve(static_cast<std::size_t>(runtime::paramCount()) + 1);
-  for (int i = 1; i <= runtime::paramCount(); ++i) testsFilters->insert(runtime::cmdLine[i]);
+  const std::vector<std::string_view>& filters = runState.settings.commandLine.filters;
+  testsFilters->reserve(filters.size() + 1);
+  for (const std::string_view filter : filters) testsFilters->insert(filter);
   if (runState.settings.bazelFilter) testsFilters->insert(*runState.settings.bazelFilter);
   detail::configureSelection(runState.settings);
 }
@@ -66,7 +68,7 @@ std::string programName() {
 std::string reportName(const std::string& program) {
   std::vector<std::string_view> named;
   if (runState.settings.exactFilters) {
-    for (int i = 1; i <= runtime::paramCount(); ++i) named.emplace_back(runtime::cmdLine[i]);
+    named = runState.settings.commandLine.filters;
   }
   return junitReportName(program, named);
 }
@@ -74,6 +76,7 @@ std::string reportName(const std::string& program) {
 }  // namespace
 
 int exitStatus() {
+  detail::writeRunSummary();
   const bool flushed = std::fflush(stdout) == 0;
   const int flushError = errno;
   detail::tellEmptySelection();

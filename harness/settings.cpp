@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "harness/terminal.hpp"
+#include "runtime/cmdline.hpp"
 
 namespace unittest {
 
@@ -59,6 +60,9 @@ Settings readSettings() {
   readShard(settings);
   settings.shardStatusFile = variable("TEST_SHARD_STATUS_FILE").value_or("");
   settings.bazelFilter = variable("TESTBRIDGE_TEST_ONLY");
+  settings.commandLine = parseCommandLine(runtime::cmdCount, runtime::cmdLine, optionsAccepted());
+  settings.listTests = settings.listTests || settings.commandLine.list;
+  if (!settings.commandLine.junitPath.empty()) settings.junitPath = settings.commandLine.junitPath;
   return settings;
 }
 

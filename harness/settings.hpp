@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "harness/command_line.hpp"
+
 namespace unittest {
 
 /// This process's part of the selected tests: test i of them (counted over
@@ -33,9 +35,13 @@ struct Settings {
   std::string shardStatusFile;  ///< TEST_SHARD_STATUS_FILE
   /// TESTBRIDGE_TEST_ONLY (`bazel test --test_filter=`): one more filter.
   std::optional<std::string> bazelFilter;
+  /// The filters and, for a program that accepts them, the options; its
+  /// --list and --junit count as ZUTTEST_LIST_TESTS and ZUTTEST_JUNIT_XML.
+  CommandLine commandLine;
 };
 
-/// Reads every variable the harness knows.
+/// Reads every variable the harness knows, and the command line that the
+/// program entry kept.
 [[nodiscard]] Settings readSettings();
 
 }  // namespace unittest

@@ -19,10 +19,12 @@ REPOSITORY = HERE.parent.parent
 # What an including project builds of ours: the libraries alone.
 LIBRARIES = ["runtime", "harness", "optional"]
 # own_check opts out of the frame chain.
-TEST_PROGRAMS = {"consumer_tests.cpp", "deep_recursion.cpp"}
+TEST_PROGRAMS = {"consumer_tests.cpp", "deep_recursion.cpp", "compat_gtest.cpp",
+                 "compat_catch2.cpp", "compat_doctest.cpp"}
 HARNESS_USERS = TEST_PROGRAMS | {"own_check.cpp"}
 ORDINARY_PROGRAMS = ["option_only", "plain_program"]
-PROGRAMS = ["consumer_tests", "own_check", "deep_recursion"] + ORDINARY_PROGRAMS
+PROGRAMS = ["consumer_tests", "own_check", "deep_recursion", "compat_gtest", "compat_catch2",
+            "compat_doctest"] + ORDINARY_PROGRAMS
 # What the harness may give a test program, beside the instrumentation.
 TEST_FLAGS = ("-fmacro-prefix-map=", "-DOPTIONS_TRACE_SOURCE_ROOT=",
               "-DOPTIONS_TRACE_HEADERS_ROOT=", "-DOPTIONS_CALL_DEPTH_LIMIT=5000")

@@ -96,6 +96,7 @@ cell() {
   (cd "$dir" && env -i PATH="$PATH" "${emulator[@]}" build/own_check >/dev/null) ||
     { echo "own_check failed"; return 1; }
   run_option_only "$dir/build/option_only" || return 1
+  compat_suites "$dir/build" || return 1
   [[ $("${emulator[@]}" "$dir/build/plain_program") == 'Some(42)' ]] ||
     { echo "plain_program failed"; return 1; }
   [[ $config == Release ]] || deep_limit "$dir/build" || return 1
@@ -140,6 +141,25 @@ sources_found() {
   done
 }
 
+# The suites written for the peers pass, each in the harness's report.
+compat_suites() {
+  local program expected out
+  for program in "compat_gtest:[SKIPPED] Skipped" "compat_catch2:[OK] sections" \
+    "compat_doctest:[OK] subcases"; do
+    expected=${program#*:}
+    program=${program%%:*}
+    out=$(env -i PATH="$PATH" "${emulator[@]}" "$1/$program" 2>&1) ||
+      { echo "$program failed:"; echo "$out"; return 1; }
+    grep -qF "$expected" <<<"$out" || { echo "$program: no \"$expected\" in:"; echo "$out"; return 1; }
+  done
+  # Each discovered by its peer's own module, and run by CTest one by one.
+  ((${#emulator[@]})) && return 0
+  out=$(cd "$1" && ctest -R '^peer\.' --output-on-failure 2>&1) ||
+    { echo "the peers' discovery:"; echo "$out"; return 1; }
+  grep -qF '100% tests passed, 0 tests failed out of 4' <<<"$out" ||
+    { echo "the peers' discovery found other tests:"; echo "$out"; return 1; }
+}
+
 # The program that uses Option alone: its result, exit status 0.
 run_option_only() {
   local out status=0
@@ -173,12 +193,14 @@ installed_headers() {
 
 # The installed libraries define no routine under a name that is not ours
 # (a library of the consumer's own must not meet a name of ours), apart from the
-# hooks that the compiler and the C++ runtime call: library_symbols <package>.
+# hooks that the compiler and the C++ runtime call and the `main` of the
+# ready-made mains (harness_main, gtest_main, catch2_main): library_symbols <package>.
 library_symbols() {
   local foreign
   foreign=$(nm -g --defined-only "$work/prefix-$1"/lib/*.a 2>/dev/null |
     awk 'NF == 3 && $2 ~ /^[TDBR]$/ && $3 !~ /^(_Z|options_|DW\.ref\.)/ { print $3 }' |
-    grep -vxE '__cxa_throw|__cxa_begin_catch|__cyg_profile_func_(enter|exit)' | sort -u || true)
+    grep -vxE '__cxa_throw|__cxa_begin_catch|__cyg_profile_func_(enter|exit)|main' |
+    sort -u || true)
   [[ -z $foreign ]] || { echo "names not ours:" $foreign; return 1; }
 }
 

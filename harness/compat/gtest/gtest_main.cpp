@@ -1,0 +1,7 @@
+// The main function of `options::gtest_main`, as GoogleTest's own.
+#include "gtest/gtest.h"
+
+int main(int argc, char* argv[]) {
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
