@@ -122,8 +122,6 @@ KNOWN = [
     (r"gcc-(Debug|RelWithDebInfo).*", "naming-oracle", "the debug-table reader misses an inlined "
      "level, or names one twice, at a few addresses of the standard library's templates, and "
      "picks another row than addr2line for a few lines"),
-    (r"clang-RelWithDebInfo", "naming-oracle", "the debug-table reader answers otherwise than "
-     "addr2line at a few addresses of optimised code"),
     (r"(gcc|clang)-Debug.*-stripped", "static-library", "stripped: nothing tells the frames of a "
      "static library built without the instrumentation from the harness's, which a trace leaves "
      "out"),
