@@ -29,6 +29,7 @@
 #define dwarf_getsrc_die(...) OPTIONS_LIBDW_CALL(dwarf_getsrc_die)(__VA_ARGS__)
 #define dwarf_getsrcfiles(...) OPTIONS_LIBDW_CALL(dwarf_getsrcfiles)(__VA_ARGS__)
 #define dwarf_hasattr(...) OPTIONS_LIBDW_CALL(dwarf_hasattr)(__VA_ARGS__)
+#define dwarf_haschildren(...) OPTIONS_LIBDW_CALL(dwarf_haschildren)(__VA_ARGS__)
 #define dwarf_haspc(...) OPTIONS_LIBDW_CALL(dwarf_haspc)(__VA_ARGS__)
 #define dwarf_lineno(...) OPTIONS_LIBDW_CALL(dwarf_lineno)(__VA_ARGS__)
 #define dwarf_linesrc(...) OPTIONS_LIBDW_CALL(dwarf_linesrc)(__VA_ARGS__)

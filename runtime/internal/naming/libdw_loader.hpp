@@ -29,6 +29,7 @@
   X(dwarf_getsrc_die)                   \
   X(dwarf_getsrcfiles)                  \
   X(dwarf_hasattr)                      \
+  X(dwarf_haschildren)                  \
   X(dwarf_haspc)                        \
   X(dwarf_lineno)                       \
   X(dwarf_linesrc)                      \
