@@ -115,8 +115,8 @@ KNOWN = [
     (r"gcc-Debug-(Og|O1)", ".*", "gdb gives a caller the line of the last statement row before "
      "its call, an inlined constructor's (condition_text.hpp, new_allocator.h); addr2line -i, as "
      "the trace, the call's own line"),
-    (r"(?!.*-sanitized).*", "null-function|closed-module", "a call into no code: the fatal handler does not yet "
-     "take the caller from the stack, so the trace is missing or ends at the fault"),
+    (r"clang-RelWithDebInfo.*", "null-function", "Clang gives the call into no code, inlined, a "
+     "line-0 row: the trace shows line 0 there, gdb the harness's test.hpp(85)"),
     (r"(?!gcc-Debug-(Og|O1)|.*-stripped).*", "qsort", "the C library's frames: gdb reads its separate debug "
      "files (msort.c, inlined routines), which a trace never reads"),
     (r"gcc-(Debug|RelWithDebInfo).*", "naming-oracle", "the debug-table reader misses an inlined "
@@ -294,6 +294,11 @@ def expected_frames(frames, build, source):
     main = next((i for i, f in enumerate(frames) if normalise_name(f["name"]) == "main"),
                 len(frames) - 1)
     shown = []
+    # A call into no code: the trace starts at its caller, which the report's
+    # signal message follows.
+    if frames and frames[0].get("no_code"):
+        frames = frames[1:]
+        main -= 1
     for frame in frames[:main + 1]:
         name = normalise_name(frame["name"])
         if HIDDEN.match(name):
