@@ -30,6 +30,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -724,6 +725,11 @@ struct BuiltinTypeName<Ref<T>> {
 };
 
 }  // namespace options
+
+/// A range of no element or one is a view, as C++26's `std::optional` is:
+/// `std::views::all` copies it rather than referring to it.
+template <class T>
+inline constexpr bool std::ranges::enable_view<options::Option<T>> = true;
 
 #include "optional/comparisons.hpp"
 #include "optional/of_reference.hpp"
