@@ -7,6 +7,7 @@
 #include <string>
 
 #include "harness/command_line.hpp"
+#include "harness/internal/unfinished_run.hpp"
 #include "harness/run_state.hpp"
 #include "harness/selection.hpp"
 #include "harness/settings.hpp"
@@ -47,11 +48,13 @@ void touch(const std::string& path) {
 void stopOnCommandLine(const CommandLine& line) {
   if (!line.error.empty()) {
     runtime::writeError("Error: " + line.error + "\n");
+    detail::runEnded(false);
     std::exit(1);
   }
   if (!line.help) return;
   const std::string_view help = commandLineHelp();
   std::fwrite(help.data(), 1, help.size(), stdout);
+  detail::runEnded(true);
   std::exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
@@ -84,6 +87,7 @@ namespace detail {
 void configureSelection(const Settings& settings) {
   if (!settings.shardError.empty()) {
     runtime::writeError("Error: " + settings.shardError + "\n");
+    runEnded(false);
     std::exit(1);
   }
   stopOnCommandLine(settings.commandLine);
