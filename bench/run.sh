@@ -65,6 +65,10 @@ fi
 
 python3 "$here/measure.py" --out "$out" --size "$size" "${measure_args[@]}"
 
+# Discovery of 10,000 tests against 1,000: a ratio near 10 is linear.
+echo
+python3 "$here/discovery.py" "$out/release"
+
 # Naming a trace in a program of about 100 MB of DWARF, with each compiler.
 for cxx in "${compilers[@]}"; do
   prefix=""

@@ -1,9 +1,12 @@
 #include "harness/check.hpp"
 
+#include <pthread.h>
+
 #include <string>
 #include <string_view>
 
 #include "harness/failure.hpp"
+#include "harness/internal/running_test.hpp"
 #include "harness/value_buffer.hpp"
 #include "runtime/assertion.hpp"
 
@@ -55,7 +58,8 @@ void failKeptCheck(CheckRecord record, const char* text, const char* file, bool 
   // A copy: a check inside a text form keeps operands of its own.
   const KeptOperands kept = keptOperands;
   failCheck(record, text, file, &kept, kept.text);
-  if (endsTest) endRunningTest();
+  // In another thread the failure is the test's, the thread's work its own.
+  if (endsTest && endsTestHere()) endRunningTest();
 }
 
 void endRunningTest() {
@@ -76,6 +80,16 @@ void failExpectation(const char* file, Place place, ExpectationFault fault) {
 namespace unittest {
 
 void skip(detail::TextRange reason) {
+  if (!detail::endsTestHere()) {
+    std::string text = "unittest::skip(\"";
+    text.append(reason.data(), reason.size());
+    text += "\") was refused: only the test's own thread can end it";
+    checkpoint(text);
+    reportFailure();
+    // An exception would end the process from the thread's entry: the
+    // thread ends alone, its objects destroyed as by an exception.
+    pthread_exit(nullptr);
+  }
   throw detail::EndTest{true, std::string(reason.data(), reason.size())};
 }
 

@@ -35,9 +35,16 @@ std::vector<std::unique_ptr<OutputFormatter>> defaultFormatters(const Settings& 
   }
   reporters.push_back(consoleFormatterFor(settings));
   if (auto summary = runSummaryFor(settings.commandLine)) reporters.push_back(std::move(summary));
-  if (!settings.junitPath.empty()) {
+  if (settings.junitPathEmpty) {
+    reporters.push_back(std::make_unique<JUnitOutputFormatter>(std::string(), programName));
+  } else if (!settings.junitPath.empty()) {
+    JUnitFileOptions options;
+    options.inFolder = settings.junitPath.ends_with('/');
+    // One CTest test: its report holds it as unfinished until it ends.
+    const auto& filters = settings.commandLine.filters;
+    if (settings.exactFilters && filters.size() == 1) options.onlyTest = filters.front();
     reporters.push_back(std::make_unique<JUnitOutputFormatter>(
-        junitFilePath(settings.junitPath, reportName), programName));
+        junitFilePath(settings.junitPath, reportName), programName, std::move(options)));
   }
   return reporters;
 }

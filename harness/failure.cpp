@@ -7,6 +7,7 @@
 
 #include "harness/internal/running_test.hpp"
 #include "harness/internal/sections.hpp"
+#include "harness/internal/unfinished_run.hpp"
 #include "harness/run_state.hpp"
 
 namespace unittest {
@@ -28,6 +29,7 @@ namespace {
 /// runs the suites it would destroy the program's objects under that
 /// thread's feet, so another thread flushes the streams and ends at once.
 [[noreturn]] void endRun() {
+  runEnded(false);
   if (suiteThread == std::thread::id() || suiteThread == std::this_thread::get_id()) std::exit(1);
   std::fflush(nullptr);
   std::_Exit(1);

@@ -2,15 +2,14 @@
 //
 // Opt-in: with `ZUTTEST_JUNIT_XML` (or, under Bazel, `XML_OUTPUT_FILE`) set
 // to a path, the harness registers it beside the console reporter. The file
-// is replaced as a whole (written to a temporary file beside it, then
-// renamed) at the end of every suite, and removed while a suite runs, so a
-// run that stops early never leaves a half-written report, nor an earlier
-// run's in its place. A run stopped by `ZUTTEST_ABORT_ON_ERROR` writes the
-// report of what ran, the aborting test failed, before it ends.
+// is written at the end of every suite; a run that does not finish never
+// leaves a report that reads green: a fatal stop or an early exit writes the
+// report with the running test as an error saying how the process ended,
+// and a process that runs one named test writes that test as not finished
+// before it starts. Writing never harms another file (report_file.hpp).
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,19 +28,41 @@ namespace unittest {
 /// in which the process writes "<reportName>.xml".
 [[nodiscard]] std::string junitFilePath(const std::string& setting, const std::string& reportName);
 
-/// The name of a process's report in a folder: the program's name, and for
-/// a process that runs only the tests that exact filters name, those
+/// The name of a process's report in a folder: the program's name and its
 /// filters, each after a ".", with every byte but letters, digits, "-" and
 /// "_" as "%HH" (a name too long for a file ends in a hash of the whole).
 [[nodiscard]] std::string junitReportName(std::string_view programName,
-                                          const std::vector<std::string_view>& exactFilters);
+                                          const std::vector<std::string_view>& filters);
+
+/// Where and how a report is written.
+struct JUnitFileOptions {
+  /// The path is a folder's "<name>.xml": the process claims the name for
+  /// its life, and takes "<name>.2.xml" and on while other live processes
+  /// hold it.
+  bool inFolder = false;
+  /// "suite::test", the one test that this process runs: written as not
+  /// finished before it starts.
+  std::string onlyTest = {};
+};
+
+namespace detail {
+struct JUnitImage;
+/// Writes the report of a run that stops now, the running test (or a case
+/// outside any test) an error that says `how`. Async-signal-safe; nothing
+/// without a JUnit reporter, or once the run has ended.
+void writeStoppedReport(const char* how) noexcept;
+}  // namespace detail
 
 /// Collects the results and writes them as JUnit XML to `path`.
 class JUnitOutputFormatter final : public OutputFormatter {
  public:
-  /// Removes what an earlier run left at `path`. `programName` names the
-  /// document's `testsuites`.
-  explicit JUnitOutputFormatter(std::string path, std::string programName = {});
+  /// Claims or clears `path` (see the file's comment). `programName` names
+  /// the document's `testsuites`.
+  explicit JUnitOutputFormatter(std::string path, const std::string& programName = {},
+                                JUnitFileOptions options = {});
+  JUnitOutputFormatter(const JUnitOutputFormatter&) = delete;
+  JUnitOutputFormatter& operator=(const JUnitOutputFormatter&) = delete;
+  ~JUnitOutputFormatter() override;
 
   void suiteStarted(const std::string& suiteName) override;
   void testStarted(const std::string& testName) override;
@@ -57,54 +78,18 @@ class JUnitOutputFormatter final : public OutputFormatter {
   /// The whole document for the suites so far, each suite in which a test
   /// ran; a test that is still running counts as failed.
   [[nodiscard]] std::string document() const;
+  /// The file it writes (in a folder, the name it claimed).
+  [[nodiscard]] const std::string& path() const { return path_; }
 
  private:
-  struct Failure {
-    bool error = false;  ///< an exception escaped the body
-    std::string message;
-    std::string type;
-    std::string text;
-  };
-  struct TestCase {
-    std::string name;
-    TestStatus status = TestStatus::OK;
-    std::int64_t started = 0;  ///< monotonic nanoseconds
-    std::int64_t nanoseconds = 0;
-    std::vector<Failure> failures;
-    std::string skipReason = {};
-  };
-  struct Suite {
-    std::string name;
-    std::string timestamp;
-    std::int64_t started = 0;
-    std::optional<std::int64_t> nanoseconds;  ///< set when the suite ended
-    std::vector<TestCase> tests;
-  };
-
-  struct Totals {
-    std::size_t tests = 0;
-    std::size_t failures = 0;  ///< failed tests without an error
-    std::size_t errors = 0;    ///< tests that an exception ended
-    std::size_t skipped = 0;
-    std::int64_t nanoseconds = 0;
-  };
-
-  void addSuite(const std::string& name);
-  /// The suite that is running, or the last one.
-  [[nodiscard]] Suite& currentSuite();
-  void removeReport() const;
+  void emptyReport() const;
   void writeFile();
-  void addSuiteElement(std::string& xml, const Suite& suite, Totals& all) const;
-  void addTestCase(std::string& xml, const TestCase& test, std::string_view suiteName, bool running,
-                   Totals& totals) const;
-  static void addFailure(std::string& xml, const Failure& failure);
-  static void addCounts(std::string& xml, const Totals& totals);
+  void writeUnfinished();
 
   std::string path_;
-  std::string programName_;
-  std::vector<Suite> suites_;
-  std::vector<std::size_t> open_;  ///< suites started and not ended, innermost last
-  std::optional<TestCase> running_;
+  detail::JUnitImage* image_;
+  JUnitFileOptions options_;
+  int claim_ = -1;
   bool written_ = false;
   bool writeFailed_ = false;
 };

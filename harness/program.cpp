@@ -1,5 +1,7 @@
 #include "harness/program.hpp"
 
+#include "harness/internal/unfinished_run.hpp"
+
 namespace unittest::detail {
 
 void startProgram(int argc, char* argv[], std::string_view programName) {
@@ -8,6 +10,11 @@ void startProgram(int argc, char* argv[], std::string_view programName) {
   runtime::programName = programName;
   runtime::startRuntime();
   startUp();
+  watchForUnfinishedRun(true);
+}
+
+void endedByException() noexcept {
+  runEnded(false);
 }
 
 }  // namespace unittest::detail

@@ -27,6 +27,8 @@ namespace detail {
 /// then the harness. Out of line, so that no test file builds the string
 /// work of it, unoptimised, for the harness's optimised code to link with.
 void startProgram(int argc, char* argv[], std::string_view programName);
+/// The end of a program whose suites raised: reported, not unfinished.
+void endedByException() noexcept;
 }  // namespace detail
 
 /// Keeps the command line (its arguments are the test filters), starts the
@@ -44,6 +46,7 @@ template <std::invocable Suites>
   } catch (const runtime::detail::EscapeProbe&) {  // takes the trace of what escapes
   } catch (...) {
     runtime::reportUnhandledError(runtime::exceptionRecord(std::current_exception()));
+    detail::endedByException();
     return 1;
   }
   return exitStatus();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "harness/command_line.hpp"
+#include "harness/internal/unfinished_run.hpp"
 #include "harness/run_state.hpp"
 #include "harness/selection.hpp"
 #include "harness/settings.hpp"
@@ -49,11 +50,13 @@ void touch(const std::string& path) {
 void stopOnCommandLine(const CommandLine& line) {
   if (!line.error.empty()) {
     runtime::writeError("Error: " + line.error + "\n");
+    detail::runEnded(false);
     std::exit(1);
   }
   if (!line.help) return;
   const std::string_view help = commandLineHelp();
   std::fwrite(help.data(), 1, help.size(), stdout);
+  detail::runEnded(true);
   std::exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
@@ -98,6 +101,7 @@ namespace detail {
 void configureSelection(const Settings& settings) {
   if (!settings.shardError.empty()) {
     runtime::writeError("Error: " + settings.shardError + "\n");
+    runEnded(false);
     std::exit(1);
   }
   stopOnCommandLine(settings.commandLine);

@@ -8,6 +8,7 @@
 
 #include "harness/default_reporters.hpp"
 #include "harness/internal/running_test.hpp"
+#include "harness/internal/unfinished_run.hpp"
 #include "harness/junit.hpp"
 #include "harness/run_summary.hpp"
 #include "harness/terminal.hpp"
@@ -62,20 +63,38 @@ std::string programName() {
       runtime::executableName(runtime::cmdCount > 0 ? runtime::cmdLine[0] : nullptr));
 }
 
-/// The name of this process's report in a report folder: a process that
-/// runs the tests its exact filters name (one CTest test) has a file of
-/// its own, so that processes run side by side never share one.
+/// The name of this process's report in a report folder: processes with
+/// other filters have files of their own (and processes with the same
+/// ones, side by side, numbered files: JUnitFileOptions).
 std::string reportName(const std::string& program) {
   std::vector<std::string_view> named;
-  if (runState.settings.exactFilters) {
-    named = runState.settings.commandLine.filters;
-  }
+  // Other filters and exclusions select other tests: a file of their own.
+  const CommandLine& line = runState.settings.commandLine;
+  named = line.filters;
+  std::vector<std::string> excluded;
+  excluded.reserve(line.exclusions.size());
+  for (const std::string_view exclusion : line.exclusions)
+    excluded.push_back("-" + std::string(exclusion));
+  named.insert(named.end(), excluded.begin(), excluded.end());
   return junitReportName(program, named);
 }
 
 }  // namespace
 
+namespace detail {
+
+bool endsTestHere() {
+  const Locked locked(runLock());
+  const std::thread::id self = std::this_thread::get_id();
+  if (runningTest) return runningTest->thread == self;
+  return suiteThread == std::thread::id() || suiteThread == self;
+}
+
+}  // namespace detail
+
 int exitStatus() {
+  // Every test ran: what ends the process from here on is no early end.
+  detail::runEnded(true);
   detail::writeRunSummary();
   const bool flushed = std::fflush(stdout) == 0;
   const int flushError = errno;
@@ -123,6 +142,7 @@ void ensureInitialized() {
   const Locked locked(runLock());
   // A program that did not start through `runProgram` reads them here.
   if (!runState.settingsRead) readRunSettings();
+  detail::watchForUnfinishedRun(false);
   if (formatters.empty()) {
     const std::string program = programName();
     formatters = defaultFormatters(runState.settings, program, reportName(program));

@@ -54,6 +54,7 @@ Settings readSettings() {
   settings.noColor = exists("ZUTTEST_NO_COLOR") || terminal::noColorRequested();
   settings.abortOnError = exists("ZUTTEST_ABORT_ON_ERROR");
   settings.junitPath = variable("ZUTTEST_JUNIT_XML").value_or("");
+  settings.junitPathEmpty = exists("ZUTTEST_JUNIT_XML") && settings.junitPath.empty();
   if (settings.junitPath.empty()) settings.junitPath = variable("XML_OUTPUT_FILE").value_or("");
   settings.listTests = exists("ZUTTEST_LIST_TESTS");
   settings.exactFilters = exists("ZUTTEST_EXACT_FILTERS");
@@ -63,6 +64,7 @@ Settings readSettings() {
   settings.commandLine = parseCommandLine(runtime::cmdCount, runtime::cmdLine, optionsAccepted());
   settings.listTests = settings.listTests || settings.commandLine.list;
   if (!settings.commandLine.junitPath.empty()) settings.junitPath = settings.commandLine.junitPath;
+  if (!settings.commandLine.junitPath.empty()) settings.junitPathEmpty = false;
   return settings;
 }
 

@@ -26,6 +26,8 @@ struct Settings {
   /// ZUTTEST_JUNIT_XML, else Bazel's XML_OUTPUT_FILE; empty for none. A
   /// path ending in "/" is a folder that gets "<program name>.xml".
   std::string junitPath;
+  /// ZUTTEST_JUNIT_XML is set to the empty text: a report that cannot be written.
+  bool junitPathEmpty = false;
   bool listTests = false;     ///< ZUTTEST_LIST_TESTS exists
   bool exactFilters = false;  ///< ZUTTEST_EXACT_FILTERS exists
   /// TEST_SHARD_INDEX and TEST_TOTAL_SHARDS, when both are set.

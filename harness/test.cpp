@@ -8,6 +8,7 @@
 
 #include "harness/internal/running_test.hpp"
 #include "harness/internal/sections.hpp"
+#include "harness/internal/unfinished_run.hpp"
 #include "harness/run_state.hpp"
 #include "harness/value_buffer.hpp"
 #include "runtime/trace.hpp"
@@ -112,9 +113,11 @@ bool beginTest(TextRange given) {
   checkpoints.clear();
   startSections();
   runningTest.reset(new RunningTest{std::string(name), TestStatus::OK, &formatters});
+  noteTestStarted(runState.testSuiteName, name);
   try {
     announce(formatters, [&](OutputFormatter& f) { f.testStarted(runningTest->name); });
   } catch (...) {
+    noteTestEnded();
     runningTest.reset();
     throw;
   }
@@ -204,6 +207,7 @@ void endTest() {
     Finish& operator=(const Finish&) = delete;
     Finish() = default;
     ~Finish() {
+      noteTestEnded();
       runningTest.reset();
       checkpoints.clear();
     }

@@ -20,6 +20,16 @@ std::string typeName(const std::type_info& type) {
   return status == 0 && readable ? readable.get() : type.name();
 }
 
+/// What `what()` says, also when it returns null or raises itself.
+std::string whatOf(const std::exception& e) {
+  try {
+    const char* what = e.what();
+    return what != nullptr ? std::string(what) : std::string("(what() returned a null pointer)");
+  } catch (...) {
+    return "(what() raised an exception)";
+  }
+}
+
 /// An `Exception` standing for a caught value of a foreign type.
 Exception foreignRecord(const std::type_info& type, std::string message) {
   Exception record(std::move(message));
@@ -35,7 +45,7 @@ Exception exceptionRecord(const std::exception_ptr& caught) {
   } catch (const Exception& e) {
     return e;
   } catch (const std::exception& e) {
-    record = foreignRecord(typeid(e), e.what());
+    record = foreignRecord(typeid(e), whatOf(e));
   } catch (...) {
     const std::type_info* type = abi::__cxa_current_exception_type();
     if (type != nullptr) record = foreignRecord(*type, {});

@@ -11,4 +11,12 @@ namespace runtime {
 /// and of exhausted memory. Called once, before any other module starts.
 void startRuntime();
 
+/// Called by every fatal stop (a fatal signal, the call depth limit,
+/// exhausted memory, std::terminate) after its report on standard error and
+/// before the process ends, with what stopped it in one line. Runs in a
+/// signal handler: it may use async-signal-safe calls alone. One hook per
+/// process; null removes it.
+using FatalStopHook = void (*)(const char* what) noexcept;
+void setFatalStopHook(FatalStopHook hook) noexcept;
+
 }  // namespace runtime

@@ -33,6 +33,7 @@ struct RunningTest {
   /// What its failures count for: it must fail, or it may.
   bool mustFail = false;
   bool mayFail = false;
+  std::thread::id thread = std::this_thread::get_id();  ///< the one that may end it
 };
 
 // Under the lock, all three.
@@ -56,6 +57,11 @@ void announce(Reporters& reporters, Operation&& operation) {
                        "reporters changed while being called");
   }
 }
+
+/// Whether this thread may end the test that runs (its own), or, between
+/// tests, whether it runs the suites. Another thread's end of a test would
+/// end that thread, or the process, and not the test. Takes the lock.
+[[nodiscard]] bool endsTestHere();
 
 /// The status that a process whose exact filters name skipped tests alone
 /// ends with, for CTest's SKIP_RETURN_CODE.

@@ -40,6 +40,10 @@ EXPECTED = {
     "unit.unit::fails in eight threads": "fail",
     "unit.unit::passes in eight threads": "run",
     "unit.unit::outer": "fail",
+    "unit.unit::fails, then exits": "fail",
+    "unit.unit::exits": "fail",
+    "unit.unit::crashes": "fail",
+    "unit.unit::requires in a thread": "fail",
     "unit.unit::debug only": "run",
     "unit.gone": "fail",
 }
@@ -142,6 +146,18 @@ def main():
             found = verdicts(work / "build", env=env)
             problems += [f"{turn} run with reports: {p}" for p in report_problems(reports, found)]
         problems += nesting_problems(build_dir, work / "build" / "unit_tests")
+
+        # Listed when ctest runs, not by the build.
+        failed = build(HERE / "discovery", work, "pretest", "-G", "Ninja",
+                       "-DCMAKE_BUILD_TYPE=Debug", "-DUNIT_DISCOVERY_MODE=PRE_TEST",
+                       *target.configure_args(build_dir))
+        listed = work / "pretest" / "unit_tests_tests.cmake"
+        if failed or listed.exists():
+            problems.append(failed or "PRE_TEST: the build listed the tests")
+        else:
+            found = verdicts(work / "pretest")
+            if found != EXPECTED or not listed.exists():
+                problems.append(f"PRE_TEST: ctest ran {found}\nexpected {EXPECTED}")
 
         failed = build(HERE / "discovery", work, "multi", "-G", "Ninja Multi-Config",
                        *target.configure_args(build_dir), configs=("Debug", "Release"))

@@ -320,16 +320,23 @@ def check_missing(build_dir, folder, problems):
 
 
 def check_crash(build_dir, folder, problems):
-    """A run that stops on a fatal signal leaves no report that shows green:
-    not an earlier run's, and not the one of its own first suite."""
+    """A run that stops on a fatal signal outside any test leaves the report
+    of what ran, and the stop as an error where it happened: not an earlier
+    run's report, and none that reads green."""
     path = folder / "crashed.xml"
     path.write_text('<testsuites><testsuite name="ci" tests="0"/></testsuites>')
     env = {"ZUTTEST_JUNIT_XML": str(path), "CI_FIXTURE_CRASH": ""}
     _, err, status = run("fixtures/ci", build_dir, env, ["more::*", "ci::passes"])
     if status != 1 or b"SIGSEGV" not in err:
         problems.append(f"crash: status {status}, stderr {err!r}")
-    if path.exists():
-        problems.append(f"crash: a report is left: {path.read_text()}")
+    root = valid_report(path, problems, "crash")
+    if root is None:
+        return
+    cases = [(s.get("name"), c.get("name"), [(e.tag, e.get("message")) for e in c])
+             for s in root.iter("testsuite") for c in s.iter("testcase")]
+    stop = ("error", "SIGSEGV: Illegal storage access. (Attempt to read from nil?)")
+    if cases != [("ci", "passes", []), ("more", "(outside any test)", [stop])]:
+        problems.append(f"crash: {cases}")
 
 
 def main():

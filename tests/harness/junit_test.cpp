@@ -2,10 +2,18 @@
 #include "harness/junit.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "harness/internal/report_file.hpp"
 
 namespace {
 
@@ -32,6 +40,91 @@ TEST(XmlEscape, EscapesMarkupAndBytesXmlCannotHold) {
       {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},
   };
   for (const auto& c : cases) EXPECT_EQ(unittest::xmlEscape(c.text), c.escaped) << c.text;
+}
+
+// Each rule at the first and the last byte value it covers, and the values
+// just outside it.
+TEST(XmlEscape, EachRuleAtItsBoundaries) {
+  const struct {
+    std::string text;
+    std::string escaped;
+  } cases[] = {
+      {"\x08\x09\x0A\x0B", "\\x08&#9;&#10;\\x0B"},  // tab and line break amid controls
+      {"\x1F\x20", "\\x1F "},                       // the last control, the first printable
+      {"\x7E\x7F", "~\\x7F"},                       // the last printable, DEL
+      {"\x80", "\\x80"},                            // a continuation byte alone
+      {"\xBF", "\\xBF"},
+      {"\xC1\x80", "\\xC1\\x80"},                    // overlong two-byte lead
+      {"\xC2\x80", "\xC2\x80"},                      // the first two-byte character
+      {"\xDF\xBF", "\xDF\xBF"},                      // the last one
+      {"\xC2\x7F", "\\xC2\\x7F"},                    // a second byte below 0x80
+      {"\xC2\xC0", "\\xC2\\xC0"},                    // and above 0xBF
+      {"\xE0\x9F\xBF", "\\xE0\\x9F\\xBF"},           // overlong three-byte
+      {"\xE0\xA0\x80", "\xE0\xA0\x80"},              // U+0800
+      {"\xED\x9F\xBF", "\xED\x9F\xBF"},              // U+D7FF, below the surrogates
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // U+D800
+      {"\xED\xBF\xBF", "\\xED\\xBF\\xBF"},           // U+DFFF
+      {"\xEE\x80\x80", "\xEE\x80\x80"},              // U+E000
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},              // U+FFFD, the last before U+FFFE
+      {"\xEF\xBF\xBE", "\\xEF\\xBF\\xBE"},           // U+FFFE
+      {"\xF0\x8F\xBF\xBF", "\\xF0\\x8F\\xBF\\xBF"},  // overlong four-byte
+      {"\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},      // U+10000
+      {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},      // U+10FFFF
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // above U+10FFFF
+      {"\xF5\x80\x80\x80", "\\xF5\\x80\\x80\\x80"},  // no lead byte
+      {"\xFF", "\\xFF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unittest::xmlEscape(c.text), c.escaped) << c.escaped;
+}
+
+// A name of exactly the longest length stays as it is; one byte more is cut
+// and ends in the hash.
+TEST(JUnitReportName, CutExactlyPastItsLimit) {
+  constexpr std::size_t longest = 200;
+  const std::string program = "tests";
+  const std::string fits(longest - program.size() - 1, 'x');
+  EXPECT_EQ(unittest::junitReportName(program, {fits}), program + "." + fits);
+  const std::string over = unittest::junitReportName(program, {fits + "y"});
+  EXPECT_EQ(over.size(), longest);
+  EXPECT_EQ(over.substr(0, longest - 17), (program + "." + fits).substr(0, longest - 17));
+  EXPECT_EQ(over[longest - 17], '-');
+}
+
+namespace {
+struct Text final : unittest::detail::ReportText {
+  void writeTo(unittest::detail::ReportSink& sink) const noexcept override { sink.append("new"); }
+};
+
+std::string contents(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+}  // namespace
+
+// A link planted at the name of the temporary file is not followed: the
+// file it points to keeps its bytes, and the report lands.
+TEST(LandReport, APlantedLinkAtTheTemporaryNameIsNotFollowed) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("land-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path victim = folder / "victim";
+  std::ofstream(victim) << "keep";
+  char pid[32];
+  std::snprintf(pid, sizeof pid, "%x", static_cast<unsigned>(::getpid()));
+  for (const char* attempt : {"0", "1"}) {
+    std::filesystem::create_symlink(
+        victim, folder / (std::string(".report.xml.") + pid + "-" + attempt + ".tmp"));
+  }
+  const std::string report = (folder / "report.xml").string();
+  EXPECT_TRUE(unittest::detail::landReport(report.c_str(), Text()));
+  EXPECT_EQ(contents(victim), "keep");
+  EXPECT_EQ(contents(report), "new");
+  struct stat status {};
+  EXPECT_EQ(::lstat(report.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(JUnitFilePath, AFolderGetsTheReportsName) {

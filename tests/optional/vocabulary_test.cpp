@@ -19,6 +19,13 @@
 
 #include "optional/options.hpp"
 
+// GCC 12 at -O3 loses track of the flag beside a union's value across a swap
+// and warns that the value moved in may be uninitialised, as it does for
+// std::optional; valgrind and the sanitizers find no such read here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace {
 
 using options::none;

@@ -35,7 +35,8 @@ SIGNALS = [("SIGINT", "SIGINT: Interrupted by Ctrl-C.\n"),
            ("SIGABRT", "SIGABRT: Abnormal termination.\n"),
            ("SIGFPE", "SIGFPE: Arithmetic error.\n"),
            ("SIGILL", "SIGILL: Illegal operation.\n"),
-           ("SIGPIPE", "SIGPIPE: Pipe closed.\n")]
+           ("SIGPIPE", "SIGPIPE: Pipe closed.\n"),
+           ("SIGTERM", "SIGTERM: Terminated.\n")]
 
 
 def line(location, routine):
@@ -73,7 +74,6 @@ def cases(frames):
         for name, message in SIGNALS:
             yield ["fatal", name], fatal_trace(signal_at) + message, 1, b""
     # Not handled: the default action, a stop by the signal.
-    yield ["fatal", "SIGTERM"], "", -15, b""
     yield ["fatal", "SIGBUS"], "", -7, b""
     yield ["fatal", "oom"], "out of memory\n", 1, b"before the allocation\n"
     # The exit's flush of standard output meets a closed pipe: one report.

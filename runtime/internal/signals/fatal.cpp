@@ -23,6 +23,7 @@
 #include "runtime/internal/platform.hpp"
 #include "runtime/internal/signals/namer.hpp"
 #include "runtime/internal/signals/threads.hpp"
+#include "runtime/runtime.hpp"
 #include "runtime/trace.hpp"
 
 namespace runtime {
@@ -43,7 +44,7 @@ std::string_view depthLimitMessage(std::span<char> buffer) noexcept {
   return message.view();
 }
 
-constexpr std::array handledSignals{SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGPIPE};
+constexpr std::array handledSignals{SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGPIPE, SIGTERM};
 
 // 128 trace lines of long names and paths, and the message.
 char reportBuffer[256 * 1024];
@@ -60,6 +61,19 @@ constexpr std::sig_atomic_t depthLimitStop = -1;
 volatile std::sig_atomic_t stoppedFor = 0;
 volatile std::sig_atomic_t reportWritten = 0;
 volatile std::sig_atomic_t outOfMemoryBefore = 0;
+std::atomic<FatalStopHook> stopHook{nullptr};
+static_assert(std::atomic<FatalStopHook>::is_always_lock_free, "read in signal handlers");
+
+/// Lets the program say what the stop interrupted (its running test), once.
+void tellStopHook(std::string_view what) noexcept {
+  const FatalStopHook hook = stopHook.exchange(nullptr);
+  if (hook == nullptr) return;
+  char line[messageRoom];
+  FixedText text(line, sizeof line - 1);
+  text.append(what.substr(0, what.find('\n')));
+  line[text.size()] = '\0';
+  hook(line);
+}
 
 /// Writes what standard output holds in its buffer, bypassing its lock,
 /// which the interrupted code may hold. The process ends right after.
@@ -104,6 +118,8 @@ std::string_view signalMessage(int signal) noexcept {
       return "SIGILL: Illegal operation.\n";
     case SIGPIPE:
       return "SIGPIPE: Pipe closed.\n";
+    case SIGTERM:
+      return "SIGTERM: Terminated.\n";
     default:
       return "unknown signal\n";
   }
@@ -157,6 +173,7 @@ void registerSignalHandler() noexcept {
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGPIPE);
+  sigaddset(&action.sa_mask, SIGTERM);
   for (const int signal : handledSignals) sigaction(signal, &action, nullptr);
 }
 
@@ -167,6 +184,7 @@ void signalHandler(int signal) noexcept {
   report.append(signalMessage(signal));
   detail::writeAll(STDERR_FILENO, report.view());
   reportWritten = 1;
+  tellStopHook(signalMessage(signal));
   // The normal exit would run destructors and take locks that the
   // interrupted code may hold; only the buffered output is worth saving.
   writeBufferedOutput();
@@ -181,6 +199,7 @@ void callDepthLimitReached() noexcept {
   report.append(depthLimitMessage(message));
   detail::writeAll(STDERR_FILENO, report.view());
   reportWritten = 1;
+  tellStopHook("call depth limit reached");
   std::exit(1);
 }
 
@@ -190,6 +209,7 @@ void raiseOutOfMem() noexcept {
   // the second call ends the process at once.
   if (outOfMemoryBefore != 0) _exit(1);
   outOfMemoryBefore = 1;
+  tellStopHook("out of memory");
   std::exit(1);
 }
 
@@ -202,9 +222,19 @@ void reportTermination() noexcept {
     } catch (...) {  // no memory for it: the current trace is shown
     }
     reportUnhandledError(record);
+    try {
+      tellStopHook("unhandled exception: " + record.msg + " [" + record.name + "]");
+    } catch (...) {  // no memory for the line
+      tellStopHook("unhandled exception");
+    }
     std::exit(1);
   }
+  tellStopHook("std::terminate was called");
   std::abort();
+}
+
+void setFatalStopHook(FatalStopHook hook) noexcept {
+  stopHook.store(hook);
 }
 
 }  // namespace runtime

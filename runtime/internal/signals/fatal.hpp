@@ -5,9 +5,10 @@
 
 namespace runtime {
 
-/// Installs `signalHandler` for SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL
-/// and SIGPIPE, in that order, on an alternate stack so that a stack
-/// overflow is reported too. Other signals keep their default action.
+/// Installs `signalHandler` for SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL,
+/// SIGPIPE and SIGTERM (a CI runner's timeout), in that order, on an
+/// alternate stack so that a stack overflow is reported too. Other signals
+/// keep their default action.
 void registerSignalHandler() noexcept;
 
 /// Reports the current call trace and the signal's message, writes what

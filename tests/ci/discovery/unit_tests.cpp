@@ -1,6 +1,8 @@
 // Tests with every verdict, names that a filter, a line or an XML file finds
 // hard, checks that fail in threads, tests written inside tests, and tests
 // that exist in one build configuration only.
+#include <csignal>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,14 @@ void unitSuites() {
     });
     runTest("passes in eight threads", [] { inThreads(8, [] { CHECK(2 * 2 == 4); }); });
     runTest("outer", [] { runTest("inner", [] { CHECK(true); }); });
+    // Tests that do not finish: none of them may pass.
+    runTest("fails, then exits", [] {
+      CHECK(2 * 2 == 5);
+      std::exit(0);
+    });
+    runTest("exits", [] { std::exit(0); });
+    runTest("crashes", [] { std::raise(SIGSEGV); });
+    runTest("requires in a thread", [] { std::thread([] { REQUIRE(2 * 2 == 5); }).join(); });
 #ifdef NDEBUG
     runTest("release only", [] { CHECK(true); });
 #else
