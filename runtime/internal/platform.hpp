@@ -17,21 +17,6 @@
 
 namespace runtime::detail::platform {
 
-/// A routine's frame record, where its frame pointer points: the caller's
-/// frame pointer, then the return address into the caller. SysV x86-64 and
-/// AAPCS64 agree on it; a build without optimisation keeps one in every
-/// routine.
-struct FrameRecord {
-  const FrameRecord* caller;
-  void* returnAddress;
-};
-
-/// Where a frame record's return address leads, without the signature bits
-/// that a return address may carry on aarch64.
-[[nodiscard]] inline std::uintptr_t returnAddressOf(const FrameRecord& record) noexcept {
-  return reinterpret_cast<std::uintptr_t>(__builtin_extract_return_addr(record.returnAddress));
-}
-
 /// The address inside the call instruction that returns to `returnAddress`,
 /// whose line is the call's.
 [[nodiscard]] constexpr std::uintptr_t callOf(std::uintptr_t returnAddress) noexcept {
@@ -46,13 +31,8 @@ struct FrameRecord {
   return callOf(reinterpret_cast<std::uintptr_t>(address));
 }
 
-/// The DWARF number of the frame pointer register, as the unwinder names it.
-#if defined(__x86_64__)
-inline constexpr int framePointerRegister = 6;
-#elif defined(__aarch64__)
-inline constexpr int framePointerRegister = 29;
-#else
-#error "the runtime knows the frame records of x86-64 and aarch64 only"
+#if !defined(__x86_64__) && !defined(__aarch64__)
+#error "the runtime knows the stacks of x86-64 and aarch64 only"
 #endif
 
 /// What the unwinder's look-up of a routine's unwind information fills in.
@@ -156,34 +136,14 @@ inline constexpr bool matchesThroughDoCatch = false;
 #endif
 
 /// Defines the weak routine `name`, which calls `target` (a hidden routine of
-/// the same argument and one more) with where its caller's stack stood at
-/// the call: every frame of a routine that the caller called and that has
-/// ended lies below it, whether or not the caller keeps a frame record.
+/// the same first argument) with where its caller's stack stood at the call
+/// as the second: every frame of a routine that the caller called and that
+/// has ended lies below it, whether or not the caller keeps a frame record.
 /// Read from the stack pointer at entry, as no compiler's builtin gives it
 /// alike (Clang's CFA on AArch64 is the frame record's address).
 #define RUNTIME_WITH_CALLER_STACK(name, target)                   \
   asm(".text\n.weak " #name "\n.type " #name ",%function\n" #name \
       ":\n  " RUNTIME_PASS_CALLER_STACK #target "\n.size " #name ",.-" #name "\n")
-
-/// The frame record of the routine that called the one evaluating it, in a
-/// routine that keeps no record of its own (the entry hook, built optimised
-/// without frame pointers): read from the frame pointer register, which it
-/// leaves as its caller set it. This costs no frame.
-#if defined(__x86_64__)
-#define RUNTIME_INCOMING_RECORD()                         \
-  __extension__({                                         \
-    std::uintptr_t runtimeRecord_;                        \
-    asm volatile("mov %%rbp, %0" : "=r"(runtimeRecord_)); \
-    runtimeRecord_;                                       \
-  })
-#elif defined(__aarch64__)
-#define RUNTIME_INCOMING_RECORD()                       \
-  __extension__({                                       \
-    std::uintptr_t runtimeRecord_;                      \
-    asm volatile("mov %0, x29" : "=r"(runtimeRecord_)); \
-    runtimeRecord_;                                     \
-  })
-#endif
 
 // ---- The naming's specifics: the loader, the descriptors, the process.
 

@@ -104,6 +104,21 @@ cell() {
   ((${#emulator[@]})) || [[ $config == Release ]] || sources_found "$dir/build"
 }
 
+# A Clang consumer with full link-time optimisation of its own code links the
+# package built without it, and reports as a Release build does:
+# full_lto <package gcc|clang> <lld|gold>.
+full_lto() {
+  local dir=$work/full-lto-$1-$2
+  cmake -S "$here" -B "$dir/build" -G Ninja "$(compiler_args clang)" -DCMAKE_BUILD_TYPE=Release \
+    -DOPTIONS_USE=package -DCMAKE_PREFIX_PATH="$work/prefix-$1" -DCMAKE_CXX_FLAGS=-flto=full \
+    -DCMAKE_EXE_LINKER_FLAGS="-flto=full -fuse-ld=$2" >"$dir.log" 2>&1 \
+    && cmake --build "$dir/build" --target consumer_tests >>"$dir.log" 2>&1 || { cat "$dir.log"; return 1; }
+  local status=0
+  (cd "$dir" && env -i PATH="$PATH" "${emulator[@]}" build/consumer_tests >out 2>err) || status=$?
+  [[ $status == 1 ]] || { echo "consumer_tests: exit status $status, expected 1"; return 1; }
+  normalise clang <"$here/expected.noframes.stdout" | diff -u - <(normalise clang <"$dir/out")
+}
+
 # A debug test program whose build lifted the depth limit to 5000.
 deep_limit() {
   DEPTH=4000 "${emulator[@]}" "$1/deep_recursion" >/dev/null 2>&1 || { echo "4000 calls deep stopped"; return 1; }
@@ -227,6 +242,7 @@ for built in "${built_with[@]}"; do
   wait "$pid" || { echo "package ($built) did not build:"; cat "$work/package-$built.log"; exit 1; }
   start installed_headers "$built" "$built"
   start library_symbols "$built"
+  [[ $built != gcc ]] || for linker in lld gold; do start full_lto "$built" "$linker"; done
   for cxx in gcc clang; do
     start header_only "$cxx" "$built"
     for config in Debug Release; do start cell "package-$built" "$cxx" "$config"; done

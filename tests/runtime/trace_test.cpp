@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/cmdline.hpp"
 #include "runtime/exceptions.hpp"
 #include "runtime/internal/fixed_text.hpp"
 #include "runtime/internal/naming/demangle.hpp"
@@ -130,6 +131,35 @@ TEST(RoutineName, QualifiedWithoutSignature) {
     name.append("stale");
     runtime::writeRoutineName(name, c.demangled);
     EXPECT_EQ(name.view(), c.expected) << c.demangled;
+  }
+}
+
+TEST(RoutineName, SymbolsOfSplitAndClonedRoutines) {
+  const struct {
+    std::string_view symbol;
+    std::string_view expected;
+  } cases[] = {
+      {"cmp_ints.cold", "cmp_ints"},
+      {"msort_with_tmp.part.0", "msort_with_tmp"},
+      {"scale.constprop.0.isra.0", "scale"},
+      {"helper.lto_priv.0", "helper"},
+      {"_ZN2ns4workEv.cold", "ns::work"},
+      {"main.cold", "prog"},
+      {"plain", "plain"},
+      {".cold", ".cold"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(runtime::readableName(c.symbol, "prog"), c.expected);
+}
+
+TEST(ExecutableName, LastPartOrTheExecutablesOwn) {
+  EXPECT_EQ(runtime::executableName("/usr/bin/prog"), "prog");
+  EXPECT_EQ(runtime::executableName("prog"), "prog");
+  EXPECT_EQ(runtime::executableName(""), "");
+  EXPECT_EQ(runtime::executableName(nullptr), "");
+  EXPECT_EQ(runtime::executableName("/proc/self/fdx/7"), "7");
+  // Started through a descriptor: the name says nothing; the file does.
+  for (const char* descriptor : {"/proc/self/fd/7", "/dev/fd/12"}) {
+    EXPECT_EQ(runtime::executableName(descriptor), "runtime_test") << descriptor;
   }
 }
 

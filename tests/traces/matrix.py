@@ -12,6 +12,10 @@ test, stops at the throw or the signal and lists the stack, from which the
 frames that a trace never shows are left out: the runtime's and the
 harness's own and those outside main.
 
+In a few cells the naming is also asked for every instruction address of
+the program (naming_oracle.py), each answer checked whole against
+addr2line -i's.
+
 Faults known and not yet mended are listed in KNOWN with what is wrong;
 each is run and printed, and one that passes fails the run, so that the
 list only shrinks.
@@ -33,9 +37,10 @@ import tempfile
 HERE = pathlib.Path(__file__).resolve().parent
 TIMEOUT = 120
 
-# name: (compiler, configuration, compile flags, link flags, after-build step)
+# name: (compiler, configuration, compile flags, link flags, after-build step,
+# flags of the user's code alone)
 BASE_CELLS = {
-    f"{compiler}-{config}": (compiler, config, "", "", None)
+    f"{compiler}-{config}": (compiler, config, "", "", None, "")
     for compiler in ("gcc", "clang")
     for config in ("Debug", "Release", "RelWithDebInfo")
 }
@@ -45,7 +50,22 @@ VARIANTS = {
     "no-pie": ("-fno-pie", "-no-pie", None),
     "static-libstdc++": ("", "-static-libstdc++ -static-libgcc", None),
     "stripped": ("", "", "strip"),
+    "no-frame-pointer": ("-fomit-frame-pointer", "", None),
+    "Og": ("-Og", "", None),
+    "O1": ("-O1", "", None),
+    # The user's code alone with link-time optimisation, as when it links an
+    # installed package built without: full LTO, with lld and with gold.
+    "lld-lto": ("", "-fuse-ld=lld", None, "-flto=full"),
+    "gold-lto": ("", "-fuse-ld=gold", None, "-flto=full"),
+    "dwarf-4": ("-gdwarf-4", "", None),
+    "sanitized": ("-fsanitize=address,undefined -fno-sanitize-recover=undefined",
+                  "-fsanitize=address,undefined", None),
 }
+# Flags of the user's own code alone (the program and its libraries), by
+# variant: the fourth field where there is one.
+def program_flags(variant_fields):
+    return variant_fields[3] if len(variant_fields) > 3 else ""
+
 # The default run: every compiler and configuration, and each variant once,
 # where users meet it most.
 DEFAULT_VARIANTS = {
@@ -55,6 +75,11 @@ DEFAULT_VARIANTS = {
     "clang-Debug-static-libstdc++": "static-libstdc++",
     "gcc-Release-stripped": "stripped",
     "clang-Debug-stripped": "stripped",
+    "gcc-Debug-no-frame-pointer": "no-frame-pointer",
+    "clang-Debug-Og": "Og",
+    "clang-Release-lld-lto": "lld-lto",
+    "clang-Debug-sanitized": "sanitized",
+    "gcc-RelWithDebInfo-dwarf-4": "dwarf-4",
 }
 
 # case: (test name, stops at, standard input closed)
@@ -69,6 +94,11 @@ CASES = {
     "stdin-closed": ("signal", "signal", True),
     "stack-arguments": ("stack-arguments", "throw", False),
     "alloca": ("alloca", "throw", False),
+    "null-function": ("null-function", "signal", False),
+    "closed-module": ("closed-module", "signal", False),
+    "qsort": ("qsort", "throw", False),
+    "coroutine": ("coroutine", "signal", False),
+    "static-library": ("static-library", "throw", False),
 }
 
 # Faults not yet mended: (cells, cases, what is wrong), the first two as
@@ -80,8 +110,24 @@ KNOWN = [
     (r"gcc-RelWithDebInfo(?!-stripped|-lto).*", "raise|stack-arguments|alloca",
      "gdb puts the call in Option::get at basic_string.tcc(238); "
      "addr2line -i, as the trace, at options.hpp(192)"),
-    (r"clang-RelWithDebInfo(?!-stripped).*", "signal|stdin-closed", "gdb leaves out the routines "
-     "inlined at the faulting instruction; addr2line -i shows them, as the trace does"),
+    (r"gcc-RelWithDebInfo(?!-stripped).*", "signal|stdin-closed|coroutine", "gdb leaves out the "
+     "routines inlined at the faulting instruction; addr2line -i shows them, as the trace does"),
+    (r"gcc-Debug-(Og|O1)", ".*", "gdb gives a caller the line of the last statement row before "
+     "its call, an inlined constructor's (condition_text.hpp, new_allocator.h); addr2line -i, as "
+     "the trace, the call's own line"),
+    (r"(?!.*-sanitized).*", "null-function|closed-module", "a call into no code: the fatal handler does not yet "
+     "take the caller from the stack, so the trace is missing or ends at the fault"),
+    (r"(?!gcc-Debug-(Og|O1)|.*-stripped).*", "qsort", "the C library's frames: gdb reads its separate debug "
+     "files (msort.c, inlined routines), which a trace never reads"),
+    (r"gcc-(Debug|RelWithDebInfo).*", "naming-oracle", "the debug-table reader misses an inlined "
+     "level, or names one twice, at a few addresses of the standard library's templates, and "
+     "picks another row than addr2line for a few lines"),
+    (r"(gcc|clang)-Debug.*-stripped", "static-library", "stripped: nothing tells the frames of a "
+     "static library built without the instrumentation from the harness's, which a trace leaves "
+     "out"),
+    (r"clang-Debug-sanitized", "foreign|shared-raise|module-throw|static-library", "the address sanitizer's "
+     "own wrapper of the C++ runtime's throw is linked ahead of the runtime's: a thrown object of "
+     "a foreign type has no trace"),
     (r"gcc-(Release|RelWithDebInfo)-stripped", "raise|stack-arguments",
      "stripped: the harness's frame that the test body is inlined into shows as module and "
      "offset; without names nothing tells it from the program's own"),
@@ -91,18 +137,25 @@ KNOWN = [
 def all_cells(full):
     cells = dict(BASE_CELLS)
     if full:
-        for base, (compiler, config, _, _, _) in BASE_CELLS.items():
-            for variant, (cflags, ldflags, step) in VARIANTS.items():
-                cells[f"{base}-{variant}"] = (compiler, config, cflags, ldflags, step)
+        for base, (compiler, config, *_) in BASE_CELLS.items():
+            for variant, fields in VARIANTS.items():
+                if variant.endswith("lto") and variant != "lto" and compiler != "clang":
+                    continue  # full LTO is Clang's
+                cells[f"{base}-{variant}"] = cell_of(compiler, config, fields)
     else:
         for name, variant in DEFAULT_VARIANTS.items():
             compiler, config = name.split("-")[:2]
-            cells[name] = (compiler, config, *VARIANTS[variant])
+            cells[name] = cell_of(compiler, config, VARIANTS[variant])
     return cells
 
 
+def cell_of(compiler, config, fields):
+    cflags, ldflags, step = fields[:3]
+    return (compiler, config, cflags, ldflags, step, program_flags(fields))
+
+
 def build_cell(source, work, name, cell, jobs):
-    compiler, config, cflags, ldflags, step = cell
+    compiler, config, cflags, ldflags, step, own_flags = cell
     build = work / name
     cxx = {"gcc": os.environ.get("OPTIONS_GXX", "g++"),
            "clang": os.environ.get("OPTIONS_CLANGXX", "clang++")}[compiler]
@@ -110,7 +163,7 @@ def build_cell(source, work, name, cell, jobs):
                  f"-DCMAKE_CXX_COMPILER={cxx}", f"-DCMAKE_BUILD_TYPE={config}",
                  f"-DOPTIONS_SOURCE_DIR={source}", f"-DCMAKE_CXX_FLAGS={cflags}",
                  f"-DCMAKE_EXE_LINKER_FLAGS={ldflags}", f"-DCMAKE_SHARED_LINKER_FLAGS={ldflags}",
-                 f"-DCMAKE_MODULE_LINKER_FLAGS={ldflags}"]
+                 f"-DCMAKE_MODULE_LINKER_FLAGS={ldflags}", f"-DTRACES_OWN_FLAGS={own_flags}"]
     if "lto" in name and compiler == "gcc":
         configure += ["-DCMAKE_AR=gcc-ar", "-DCMAKE_RANLIB=gcc-ranlib"]
     log = work / f"{name}.log"
@@ -329,6 +382,20 @@ def run_case(build, source, cell_name, step, case):
     return compare(ours, expected_frames(frames, build.resolve(), source), stripped)
 
 
+# The cells whose program's every address the naming is asked for and
+# addr2line judges (naming_oracle.py): each compiler with and without
+# optimisation, DWARF 5, and GCC's DWARF 4.
+ORACLE_CELLS = {"gcc-Debug", "clang-Debug", "gcc-RelWithDebInfo", "clang-RelWithDebInfo",
+                "gcc-RelWithDebInfo-dwarf-4", "clang-Debug-dwarf-4"}
+
+
+def run_oracle(build):
+    done = subprocess.run([sys.executable, str(HERE / "naming_oracle.py"),
+                           str(build / "naming_oracle"), str(build / "traces")],
+                          capture_output=True, text=True, timeout=TIMEOUT * 5)
+    return done.returncode == 0, done.stdout + done.stderr
+
+
 def inside(file, roots):
     """Whether `file` is an absolute path into one of `roots`, which a
     trace shows relative."""
@@ -370,6 +437,8 @@ def main():
                 for case in CASES:
                     runs[name, case] = pool.submit(run_case, build, source, name,
                                                    cells[name][4], case)
+                if name in ORACLE_CELLS:
+                    runs[name, "naming-oracle"] = pool.submit(run_oracle, build)
             for (name, case), future in runs.items():
                 ok, report = future.result()
                 known = known_fault(name, case)

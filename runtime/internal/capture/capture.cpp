@@ -26,8 +26,51 @@ class StackSink {
   ~StackSink() = default;
 };
 
+/// Places the chain's frames on the stack as the walk passes them, from
+/// the innermost one outward, by where the stack stood: a frame of the
+/// walk stands from where its routine's stack was at its call (the
+/// unwinder's frame address, of libgcc's and LLVM's alike) up to where its
+/// caller's was. A chain frame whose routine's stack at entry lies in it
+/// takes its call as its position. The unwinder reads only what the unwind
+/// tables describe, whatever the frame pointer register holds.
+class ChainPlacer {
+ public:
+  /// `chain`: the chain's words of a raw trace, (routine, position) per
+  /// frame, `count` frames; their positions are written, 0 where unplaced.
+  ChainPlacer(std::uintptr_t* chain, std::size_t count) : chain_(chain), count_(count) {
+    restart();
+  }
+
+  /// The next frame outward: where its stack stood, and its call.
+  void see(std::uintptr_t stack, std::uintptr_t call) {
+    bool placed = false;
+    while (previousCall_ != 0 && unplaced_ > 0 && frameAt(unplaced_ - 1).stack < stack) {
+      --unplaced_;
+      chain_[2 * unplaced_ + 1] = rawInlinedPosition;
+      placed = true;
+    }
+    // Several in one frame: the outermost is its routine, the others were
+    // inlined into it (GCC calls the hooks of inlined routines too).
+    if (placed) chain_[2 * unplaced_ + 1] = previousCall_;
+    previousCall_ = call;
+  }
+  /// Forgets the frames seen so far: they were a signal handler's.
+  void restart() {
+    for (std::size_t i = 0; i < count_; ++i) chain_[2 * i + 1] = 0;
+    unplaced_ = count_;
+    previousCall_ = 0;
+  }
+
+ private:
+  std::uintptr_t* chain_;
+  std::size_t count_;
+  std::size_t unplaced_ = 0;
+  std::uintptr_t previousCall_ = 0;
+};
+
 struct Walk {
   StackSink& sink;
+  ChainPlacer* placer = nullptr;
   bool fromSignal = false;
   /// The routines whose frames, and those inward of them, are left out.
   std::span<const std::uintptr_t> cut;
@@ -83,7 +126,9 @@ _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
   if (exact != 0 && walk.fromSignal) {
     walk.fromSignal = false;
     walk.restart();
+    if (walk.placer != nullptr) walk.placer->restart();
   }
+  if (walk.placer != nullptr) walk.placer->see(_Unwind_GetCFA(context), exact != 0 ? ip : ip - 1);
   if (walk.cutAt(context)) return _URC_NO_REASON;
   // A worker's frames end at the runtime's start of the thread; what
   // started it is the C library's.
@@ -110,9 +155,9 @@ _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
 }
 
 std::size_t walkStack(StackSink& sink, bool fromSignal, std::span<const std::uintptr_t> cut = {},
-                      std::uintptr_t startCall = 0) noexcept {
+                      std::uintptr_t startCall = 0, ChainPlacer* placer = nullptr) noexcept {
   if (!platform::unwinderFinds(reinterpret_cast<const void*>(&seeFrame))) return 0;
-  Walk walk{sink, fromSignal, cut};
+  Walk walk{sink, placer, fromSignal, cut};
   walk.startCall = startCall;
   _Unwind_Backtrace(seeFrame, &walk);
   walk.flush();
@@ -161,43 +206,16 @@ class VectorSink final : public StackSink {
   std::size_t start_;
 };
 
-using platform::FrameRecord;
-
-/// The return address into the routine whose frame record is `target`, of
-/// the call it is making now: found in the record of its callee, which the
-/// records lead to from `inner`, a record below it. 0 when they do not (a
-/// routine between them keeps no record). Reads only the stack between the
-/// two.
-std::uintptr_t returnInto(std::uintptr_t target, std::uintptr_t inner) noexcept {
-  constexpr int stepLimit = 64;
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): a record of the live stack
-  const auto* record = reinterpret_cast<const FrameRecord*>(inner);
-  for (int step = 0; step < stepLimit; ++step) {
-    const auto next = reinterpret_cast<std::uintptr_t>(record->caller);
-    if (next == target) return platform::returnAddressOf(*record);
-    if (next <= reinterpret_cast<std::uintptr_t>(record) || next > target) return 0;
-    record = record->caller;
-  }
-  return 0;
-}
-
-/// Writes the header's chain count and the chain, with the frames'
-/// positions when `innermost` is a frame record below the chain's last
-/// one (0: no positions); returns the words used.
-std::size_t copyChain(std::uintptr_t* out, std::uintptr_t innermost) noexcept {
+/// Writes the header's chain count and flags and the chain, its positions
+/// 0; returns the words used.
+std::size_t copyChain(std::uintptr_t* out) noexcept {
   const std::size_t count = frameCount();
   out[0] = count;
   out[4] = onWorkerThread() ? rawWorkerFlag : 0;
   std::uintptr_t* next = out + rawHeaderWords;
   for (std::size_t i = 0; i < count; ++i) {
-    const Frame& frame = frameAt(i);
-    *next++ = reinterpret_cast<std::uintptr_t>(frame.routine);
-    std::uintptr_t returnAddress = 0;
-    if (innermost != 0) {
-      const std::uintptr_t inner = i + 1 < count ? frameAt(i + 1).record : innermost;
-      returnAddress = returnInto(frame.record, inner);
-    }
-    *next++ = returnAddress != 0 ? platform::callOf(returnAddress) : 0;
+    *next++ = reinterpret_cast<std::uintptr_t>(frameAt(i).routine);
+    *next++ = 0;
   }
   return rawHeaderWords + 2 * count;
 }
@@ -252,9 +270,10 @@ bool RawTraceView::valid() const noexcept {
 }
 
 std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
-  const std::size_t used = copyChain(out, 0);
+  const std::size_t used = copyChain(out);
+  ChainPlacer placer(out + rawHeaderWords, out[0]);
   FixedSink sink(out + used);
-  out[3] = walkStack(sink, fromSignal);
+  out[3] = walkStack(sink, fromSignal, {}, 0, &placer);
   out[1] = sink.innerCount();
   out[2] = sink.finish();
   // Close the gap between the inner part and the outer one.
@@ -263,17 +282,18 @@ std::size_t captureRawTrace(std::uintptr_t* out, bool fromSignal) noexcept {
 }
 
 namespace {
-// Keeps a frame record of its own, where the walk of the records starts.
-__attribute__((noinline)) void captureInto(std::vector<std::uintptr_t>& out,
-                                           std::span<const std::uintptr_t> cut,
-                                           std::uintptr_t startCall) {
-  out.assign(rawHeaderWords + 2 * frameCount(), 0);
-  copyChain(out.data(), reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
-  // The stack too, always: it places a frame whose call the records do not
-  // show, and it holds the frames that the chain does not record (code
-  // built without the hooks), which the naming merges in.
+void captureInto(std::vector<std::uintptr_t>& out, std::span<const std::uintptr_t> cut,
+                 std::uintptr_t startCall) {
+  std::vector<std::uintptr_t> chain(rawHeaderWords + 2 * frameCount());
+  copyChain(chain.data());
+  out = chain;
+  // The stack too, always: it places the chain's frames, and it holds the
+  // frames that the chain does not record (code built without the hooks),
+  // which the naming merges in.
+  ChainPlacer placer(chain.data() + rawHeaderWords, chain[0]);
   VectorSink sink(out);
-  const std::size_t total = walkStack(sink, false, cut, startCall);
+  const std::size_t total = walkStack(sink, false, cut, startCall, &placer);
+  std::copy(chain.begin(), chain.end(), out.begin());
   out[1] = out[3] = total;
   out[2] = 0;
 }

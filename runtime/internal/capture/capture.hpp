@@ -9,19 +9,19 @@
 //   the inner stack addresses, innermost first,
 //   the outer stack addresses, innermost first.
 // The stack addresses are code addresses inside each active routine
-// (return addresses moved back into their call). A raise in a build with the
-// frame chain takes each frame's position from the return address of the
-// call it is making, found in the frame record of its callee, which the
-// records lead to from the next frame of the chain inward (stack arguments
-// and alloca move no record); where they do not lead there (a routine
-// between them keeps no record), the stack tells. The stack is walked in
-// every capture: its frames of code that the chain does not record (a
-// library built without the hooks, the standard library's throw) are named
-// in their place between the chain's. A signal, which may interrupt a frame
-// between calls, leaves the positions 0. The flags say whether a worker thread took the trace. When
-// the stack is deeper
-// than the capture keeps, `inner` holds its innermost part and `outer` its
-// outermost one; `stack total` counts every frame.
+// (return addresses moved back into their call). Each frame of the chain
+// takes its position from the stack's frame it stands in, found by where
+// its routine's stack stood at entry (the frame chain's record) and where
+// the unwinder's frames stand: the call that frame is making, or, in the
+// frame a signal interrupted, the instruction itself. A frame of a routine
+// inlined into the one outward of it (same stack frame) is marked
+// `rawInlinedPosition`; one that the walk did not reach has 0. The stack is
+// walked in every capture: its frames of code that the chain does not
+// record (a library built without the hooks, the standard library's throw)
+// are named in their place between the chain's. The flags say whether a
+// worker thread took the trace. When the stack is deeper than the capture
+// keeps, `inner` holds its innermost part and `outer` its outermost one;
+// `stack total` counts every frame.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +40,9 @@ inline constexpr std::size_t rawHeaderWords = 5;
 /// The flag of a trace taken on a worker thread, whose outermost routine is
 /// its entry, not `main`.
 inline constexpr std::uintptr_t rawWorkerFlag = 1;
+/// The position of a frame of the chain whose routine was inlined into the
+/// frame's outward of it: it stands in that frame, which shows it.
+inline constexpr std::uintptr_t rawInlinedPosition = 1;
 /// The words a capture into a fixed buffer needs at most.
 inline constexpr std::size_t rawTraceCapacity =
     rawHeaderWords + 2 * (maxCallDepthLimit + 1) + rawInnerCapacity + rawOuterCapacity;
@@ -57,7 +60,8 @@ class RawTraceView {
   [[nodiscard]] std::uintptr_t routine(std::size_t i) const noexcept {
     return words_[rawHeaderWords + 2 * i];
   }
-  /// Where frame `i` is in its routine; 0 when the stack addresses tell.
+  /// Where frame `i` stands: in its routine, in one it was inlined into,
+  /// `rawInlinedPosition`, or 0 when the stack addresses tell.
   [[nodiscard]] std::uintptr_t position(std::size_t i) const noexcept {
     return words_[rawHeaderWords + 2 * i + 1];
   }

@@ -58,13 +58,13 @@ void allocateChain() noexcept {
 /// Entering the thread's first routine, past the chain's end, or into its
 /// last slot.
 __attribute__((noinline, cold)) void enterAtLimit(const void* routine,
-                                                  std::uintptr_t record) noexcept {
+                                                  std::uintptr_t stack) noexcept {
   if (!chain.settled) allocateChain();
   if (chain.depth >= chain.capacity) {
     ++chain.depth;
     return;
   }
-  chain.frames[chain.depth++] = {routine, record};
+  chain.frames[chain.depth++] = {routine, stack};
   if (chain.depth == chain.capacity) callDepthLimitReached();
 }
 }  // namespace
@@ -83,7 +83,7 @@ const Frame& frameAt(std::size_t i) noexcept {
 
 void dropFramesBelow(std::uintptr_t stack) noexcept {
   if (chain.depth > chain.capacity) return;
-  while (chain.depth > 0 && chain.frames[chain.depth - 1].record < stack) --chain.depth;
+  while (chain.depth > 0 && chain.frames[chain.depth - 1].stack < stack) --chain.depth;
 }
 
 }  // namespace runtime
@@ -98,19 +98,19 @@ void dropFramesBelow(std::uintptr_t stack) noexcept {
 // of a handler drops the frames below its routine (dropFramesBelow).
 extern "C" {
 
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
-__attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* routine,
-                                                                      void* /*callSite*/) {
+// The entry hook, behind the trampoline below that passes where its
+// caller's stack stood in place of the call site.
+[[gnu::visibility("hidden"), gnu::used]] __attribute__((no_instrument_function)) void
+options_enter_frame(void* routine, std::uintptr_t stack) {
   using runtime::chain;
-  const std::uintptr_t record = RUNTIME_INCOMING_RECORD();
   const std::size_t depth = chain.depth;
   if (depth + 1 >= chain.capacity) [[unlikely]] {
-    runtime::enterAtLimit(routine, record);
+    runtime::enterAtLimit(routine, stack);
     return;
   }
   runtime::Frame& frame = chain.frames[depth];
   frame.routine = routine;
-  frame.record = record;
+  frame.stack = stack;
   chain.depth = depth + 1;
 }
 
@@ -121,3 +121,5 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_exit(void* /*rou
 }
 
 }  // extern "C"
+
+RUNTIME_WITH_CALLER_STACK(__cyg_profile_func_enter, options_enter_frame);

@@ -24,8 +24,11 @@ inline constexpr std::size_t maxCallDepthLimit = 100000;
 
 /// One active routine.
 struct Frame {
-  const void* routine;    ///< its entry address
-  std::uintptr_t record;  ///< its frame record (RUNTIME_INCOMING_RECORD), where it stands
+  const void* routine;  ///< its entry address
+  /// Where the stack stood at its entry hook's call: inside its own frame,
+  /// above those of every routine it calls. Known with or without frame
+  /// pointers.
+  std::uintptr_t stack;
 };
 
 /// The number of active frames.

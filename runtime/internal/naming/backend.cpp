@@ -549,7 +549,8 @@ std::uint64_t unsignedAttribute(Dwarf_Die& entry, unsigned name) {
 /// module address), outermost first: routines, inlined routines and
 /// blocks, as they nest in the code. Only what holds `pc` is entered, and
 /// namespaces, which hold routines. False when none holds it.
-bool addScopesAt(Dwarf_Die& parent, Dwarf_Addr pc, std::vector<Dwarf_Die>& path, int depth) {
+bool addScopesAt(Dwarf_Die& parent, Dwarf_Addr pc, std::vector<Dwarf_Die>& path, int depth,
+                 bool everywhere) {
   Dwarf_Die entry;
   if (depth > 256 || dwarf_child(&parent, &entry) != 0) return false;
   do {
@@ -561,10 +562,13 @@ bool addScopesAt(Dwarf_Die& parent, Dwarf_Addr pc, std::vector<Dwarf_Die>& path,
     if (scope && (dwarf_hasattr(&entry, DW_AT_low_pc) || dwarf_hasattr(&entry, DW_AT_ranges)) &&
         dwarf_haspc(&entry, pc) == 1) {
       path.push_back(entry);
-      addScopesAt(entry, pc, path, depth + 1);
+      addScopesAt(entry, pc, path, depth + 1, everywhere);
       return true;
     }
-    if (tag == DW_TAG_namespace && addScopesAt(entry, pc, path, depth + 1)) return true;
+    if ((everywhere || tag == DW_TAG_namespace) && dwarf_haschildren(&entry) != 0 &&
+        addScopesAt(entry, pc, path, depth + 1, everywhere)) {
+      return true;
+    }
   } while (dwarf_siblingof(&entry, &entry) == 0);
   return false;
 }
@@ -575,7 +579,7 @@ bool addScopesAt(Dwarf_Die& parent, Dwarf_Addr pc, std::vector<Dwarf_Die>& path,
 /// passes over, where the compiler gave no sibling's offset: Clang); a
 /// split unit's, or one the scan cannot read, by that walk.
 std::vector<Dwarf_Die> scopesAt(Dwfl_Module* module, Dwarf_Die& found, Dwarf_Die& unit,
-                                Dwarf_Addr pc) {
+                                Dwarf_Addr pc, bool everywhere) {
   std::vector<Dwarf_Die> path;
   if (unit.cu == found.cu) {
     Dwarf* dwarf = dwarf_cu_getdwarf(unit.cu);
@@ -584,8 +588,8 @@ std::vector<Dwarf_Die> scopesAt(Dwfl_Module* module, Dwarf_Die& found, Dwarf_Die
       Dwarf_Die entry;
       return dwarf_offdie(dwarf, offset, &entry) != nullptr && dwarf_haspc(&entry, pc) == 1;
     };
-    if (const auto offsets =
-            naming::scopesAt(sectionsOf(indexOf(module), unit).entries, header, pc, holds)) {
+    if (const auto offsets = naming::scopesAt(sectionsOf(indexOf(module), unit).entries, header, pc,
+                                              holds, everywhere)) {
       for (const std::uint64_t offset : *offsets) {
         Dwarf_Die entry;
         if (dwarf_offdie(dwarf, offset, &entry) == nullptr) return {};
@@ -594,7 +598,7 @@ std::vector<Dwarf_Die> scopesAt(Dwfl_Module* module, Dwarf_Die& found, Dwarf_Die
       return path;
     }
   }
-  addScopesAt(unit, pc, path, 0);
+  addScopesAt(unit, pc, path, 0, everywhere);
   return path;
 }
 
@@ -685,6 +689,29 @@ bool carriesDebugInformation(Dwfl_Module* module) {
   return sectionOf(dwfl_module_getelf(module, &bias), ".debug_info", header) != nullptr;
 }
 
+/// Adds the routines that `scopes` (outermost first) name at an address
+/// whose own line is `here`, innermost first; false when no routine's
+/// entry is among them.
+bool addPlaces(const std::vector<Dwarf_Die>& scopes, const UnitLines& lines, Place here,
+               std::vector<Place>& places) {
+  for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
+    Dwarf_Die entry = *scope;
+    const int tag = dwarf_tag(&entry);
+    if (tag != DW_TAG_subprogram && tag != DW_TAG_inlined_subroutine) continue;
+    // The routine whose code it is is named by its symbol, which says its
+    // scope for every compiler.
+    here.routine = tag == DW_TAG_subprogram ? std::string() : routineNameOf(entry);
+    places.push_back(here);
+    if (tag == DW_TAG_subprogram) return true;
+    // An inlined routine's call stands in the routine that holds it.
+    const char* name = lines.file(unsignedAttribute(entry, DW_AT_call_file));
+    here = {{},
+            name != nullptr ? name : "",
+            static_cast<std::int64_t>(unsignedAttribute(entry, DW_AT_call_line))};
+  }
+  return false;
+}
+
 std::optional<std::vector<Place>> placesAt(std::uintptr_t address) try {
   std::vector<Place> places;
   Dwfl_Module* module = moduleOf(address);
@@ -700,35 +727,20 @@ std::optional<std::vector<Place>> placesAt(std::uintptr_t address) try {
 
   // The line table stays with the unit in the module, split or not.
   const UnitLines lines(module, found, unit);
-  Place here = lines.at(address - bias);
+  const Place here = lines.at(address - bias);
 
-  std::vector<Dwarf_Die> scopes = scopesAt(module, found, unit, address - bias);
-  bool describesRoutine = false;
-  for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
-    const int tag = dwarf_tag(&*scope);
-    if (tag != DW_TAG_subprogram && tag != DW_TAG_inlined_subroutine) continue;
-    // The routine whose code it is is named by its symbol, which says its
-    // scope for every compiler.
-    here.routine = tag == DW_TAG_subprogram ? std::string() : routineNameOf(*scope);
-    places.push_back(here);
-    if (tag == DW_TAG_subprogram) {
-      describesRoutine = true;
-      break;
-    }
-    // An inlined routine's call stands in the routine that holds it.
-    const char* name = lines.file(unsignedAttribute(*scope, DW_AT_call_file));
-    here = {{},
-            name != nullptr ? name : "",
-            static_cast<std::int64_t>(unsignedAttribute(*scope, DW_AT_call_line))};
-  }
-  // A routine defined in another routine's scope (a lambda's, by GCC) is not
-  // among the scopes walked: the line alone tells where it is, when the
-  // unit's code holds the address. Another unit's line would be another
-  // routine's (a module whose own code has no debug information, linked
-  // with code that has).
-  if (!describesRoutine) {
+  // A routine defined in another routine's scope (a lambda's, by GCC) is
+  // described inside that routine's entry, which holds other code: looked
+  // for everywhere in the unit only where the usual walk finds no routine.
+  if (!addPlaces(scopesAt(module, found, unit, address - bias, false), lines, here, places)) {
     places.clear();
-    if (!here.file.empty() && dwarf_haspc(&found, address - bias) == 1) places.push_back(here);
+    if (!addPlaces(scopesAt(module, found, unit, address - bias, true), lines, here, places)) {
+      // The line alone tells where it is, when the unit's code holds the
+      // address. Another unit's line would be another routine's (a module
+      // whose own code has no debug information, linked with code that has).
+      places.clear();
+      if (!here.file.empty() && dwarf_haspc(&found, address - bias) == 1) places.push_back(here);
+    }
   }
   return places;
 } catch (const std::bad_alloc&) {

@@ -174,6 +174,19 @@ class NameReader {
   FixedText& out_;
 };
 
+/// `symbol` without the suffixes that GCC gives the parts and clones of a
+/// routine.
+std::string_view withoutCloneSuffix(std::string_view symbol) {
+  constexpr std::string_view suffixes[] = {".cold",       ".part.",     ".isra.",
+                                           ".constprop.", ".lto_priv.", ".localalias"};
+  std::size_t cut = symbol.size();
+  for (const std::string_view suffix : suffixes) {
+    const std::size_t at = symbol.find(suffix);
+    if (at != std::string_view::npos && at > 0 && at < cut) cut = at;
+  }
+  return symbol.substr(0, cut);
+}
+
 }  // namespace
 
 void writeRoutineName(FixedText& out, std::string_view demangled) noexcept {
@@ -188,6 +201,10 @@ std::string readableName(std::string_view symbol, std::string_view mainName) {
   // A static initialiser, which the demangler would call "global
   // constructors keyed to" the symbol it is named after.
   if (symbol.starts_with("_GLOBAL__")) return std::string(symbol);
+  // A part of a C routine that the compiler split off or cloned
+  // (cmp_ints.cold, f.part.0): the routine's. Mangled names carry theirs
+  // in the demangled form, which the reader drops.
+  if (!symbol.starts_with("_Z")) symbol = withoutCloneSuffix(symbol);
   const std::string terminated(symbol);
   int status = 0;
   const std::unique_ptr<char, decltype(&std::free)> demangled(

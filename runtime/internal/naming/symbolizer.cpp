@@ -308,6 +308,10 @@ class UnrecordedFrames {
  public:
   explicit UnrecordedFrames(const RawTraceView& raw)
       : raw_(raw), ranges_(raw.chainCount()), inward_(raw.chainCount()) {
+    if (everyFramePlaced()) {
+      seePlaced();
+      return;
+    }
     const std::vector<std::string> covered = chainModules(raw);
     // From the innermost frame out to the chain's outermost one: what lies
     // outward of it is outside the program's body (or the thread's entry).
@@ -353,6 +357,82 @@ class UnrecordedFrames {
   /// shows.
   void add(std::uintptr_t address, std::vector<TraceEntry>& entries);
 
+  /// Whether the capture placed every frame of the chain on the stack.
+  [[nodiscard]] bool everyFramePlaced() const {
+    for (std::size_t i = 0; i < raw_.chainCount(); ++i) {
+      if (raw_.position(i) == 0) return false;
+    }
+    return raw_.chainCount() > 0;
+  }
+
+  /// The innermost chain frame before `end` that stands in a stack frame
+  /// of its own (not inlined into the one outward of it); `end` when none.
+  [[nodiscard]] std::size_t placedBefore(std::size_t end) const {
+    for (std::size_t i = end; i-- > 0;) {
+      if (raw_.position(i) != rawInlinedPosition) return i;
+    }
+    return end;
+  }
+
+  /// With every chain frame placed: each stack frame that none stands in
+  /// is one the chain does not record, whatever its module (a static
+  /// library built without the hooks), shown where it stands, as a stack's
+  /// trace shows it. In the chain's modules, the standard library's
+  /// routines stay out, as the chain leaves them out where it records them
+  /// (Clang). A system library's frames show where they stand between
+  /// frames of the program's (the C library's qsort calling the program
+  /// back) or where another module's code called them, not where the raise
+  /// is the program's own call into them.
+  void seePlaced() {
+    const std::vector<std::string> covered = chainModules(raw_);
+    std::size_t unpassed = raw_.chainCount();
+    std::size_t next = placedBefore(unpassed);
+    std::vector<std::uintptr_t> system;  // innermost first, until their caller is known
+    const auto flush = [&] {
+      for (const std::uintptr_t called : system) add(called, inward_[unpassed - 1]);
+      system.clear();
+    };
+    for (const std::uintptr_t address : raw_.inner()) {
+      if (next < unpassed && address == raw_.position(next)) {
+        if (unpassed == raw_.chainCount()) system.clear();
+        flush();
+        unpassed = next;
+        atRaise_ = false;
+        if (unpassed == 0) return;
+        next = placedBefore(unpassed);
+        continue;
+      }
+      naming::Module module;
+      if (!naming::moduleAt(address, module)) continue;
+      const bool own = std::find(covered.begin(), covered.end(), module.path) != covered.end();
+      if (module.system) {
+        system.push_back(address);
+        continue;
+      }
+      // Another module's code called them (a library built without the
+      // hooks); the chain's own modules' only stand between them and the
+      // program's frames outward.
+      if (own) {
+        system.clear();
+      } else {
+        flush();
+      }
+      if (isShownUnrecordedCode(address, own)) add(address, inward_[unpassed - 1]);
+    }
+  }
+
+  /// Whether `address`, code that the chain does not record, shows: not
+  /// the runtime's or the harness's; in a module that the chain covers
+  /// (`own`) also not the standard library's, and named (in a stripped
+  /// program nothing tells the runtime's and the harness's code from the
+  /// program's there).
+  static bool isShownUnrecordedCode(std::uintptr_t address, bool own) {
+    naming::Symbol symbol;
+    if (!naming::symbolAt(address, symbol)) return !own;
+    const std::string name = readableName(symbol.name);
+    return !naming::isHiddenRoutine(name) && !(own && naming::isStandardLibrary(name));
+  }
+
   const RawTraceView& raw_;
   std::vector<std::optional<Range>> ranges_;
   std::vector<std::vector<TraceEntry>> inward_;
@@ -372,6 +452,64 @@ void UnrecordedFrames::add(std::uintptr_t address, std::vector<TraceEntry>& entr
                  std::make_move_iterator(named.rend()));
 }
 
+/// Whether a chain frame's trace shows `found`, a routine inlined in it:
+/// not the runtime's or the harness's; the standard library's only
+/// `atRaise`, in the innermost frame.
+bool shownInlined(const StackEntry& found, bool atRaise) {
+  const std::string_view name = found.entry.procname;
+  if (naming::isHiddenRoutine(name) ||
+      (found.described && naming::isHiddenFile(found.entry.filename))) {
+    return false;
+  }
+  return atRaise || !naming::isStandardLibrary(name);
+}
+
+/// Appends a frame of the chain, `entry` named, standing at `position`,
+/// and the routines inlined there that a trace shows, outermost first:
+/// each shows the line of its own code, as a stack's frames do. A routine
+/// of the harness's or the standard library's (`shown` false) is left out,
+/// but not the program's code inlined into it. `atRaise`: the innermost
+/// frame, where the standard library's inlined routines show.
+void appendChainFrame(std::vector<TraceEntry>& entries, TraceEntry entry, std::uintptr_t position,
+                      bool shown, bool atRaise) {
+  const std::vector<Place>* places = placesAt(position);
+  if (places == nullptr || places->empty()) {
+    readLocation(position, entry);
+    if (shown) entries.push_back(std::move(entry));
+    return;
+  }
+  const Place& own = places->back();
+  entry.filename = own.filename.empty() ? moduleSymbol(position).module : own.filename;
+  entry.line = own.filename.empty() ? 0 : own.line;
+  if (shown) entries.push_back(std::move(entry));
+  for (std::size_t i = places->size() - 1; i-- > 0;) {
+    const Place& place = (*places)[i];
+    const StackEntry inlined{{place.procname, place.line, place.filename}, !place.filename.empty()};
+    if (shownInlined(inlined, atRaise)) entries.push_back(inlined.entry);
+  }
+}
+
+/// Appends the routines at `position` that a trace shows, outermost first:
+/// a frame of a routine that the chain does not record, with the chain's
+/// routines inlined into it (the harness's running a test's body).
+void appendStackFrame(std::vector<TraceEntry>& entries, std::uintptr_t position, bool atRaise) {
+  std::vector<StackEntry> found = entriesAt(position);
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    if (!shownInlined(*it, atRaise)) continue;
+    if (it->unread) showOffset(position, it->entry);
+    entries.push_back(std::move(it->entry));
+  }
+}
+
+/// Whether chain frame `i`'s position lies outside its routine: its routine
+/// was inlined into one that the chain does not record.
+bool standsOutside(const RawTraceView& raw, std::size_t i) {
+  const std::uintptr_t position = raw.position(i);
+  if (position == 0 || position == rawInlinedPosition) return false;
+  const Range range = routineRange(raw.routine(i));
+  return range.known() && !range.holds(position);
+}
+
 NamedTrace nameChain(const RawTraceView& raw) {
   NamedTrace named;
   // Routines run before `main` (static initialisers) or after it are not
@@ -380,17 +518,23 @@ NamedTrace nameChain(const RawTraceView& raw) {
   const ChainLocator locator(raw);
   const UnrecordedFrames unrecorded(raw);
   for (std::size_t i = 0; i < raw.chainCount(); ++i) {
-    TraceEntry entry;
-    entry.procname = routineName(raw.routine(i));
-    // Unnamed (a stripped program): the outermost routine is main.
-    if (i == 0 && !raw.worker() && entry.procname.starts_with("0x")) entry.procname = mainName();
-    // Where the compiler instruments every routine (Clang), the standard
-    // library's and the harness's come along; they are not the program's.
-    if (!naming::isHiddenRoutine(entry.procname) && !naming::isStandardLibrary(entry.procname)) {
-      readLocation(locator.positionOf(i), entry);
-      named.entries.push_back(std::move(entry));
-    }
     const std::vector<TraceEntry>& inward = unrecorded.inwardOf(i);
+    const bool innermost = i + 1 == raw.chainCount() && inward.empty();
+    if (raw.position(i) == rawInlinedPosition) {
+      // Shown with the frame it was inlined into.
+    } else if (standsOutside(raw, i)) {
+      appendStackFrame(named.entries, raw.position(i), innermost);
+    } else {
+      TraceEntry entry;
+      entry.procname = routineName(raw.routine(i));
+      // Unnamed (a stripped program): the outermost routine is main.
+      if (i == 0 && !raw.worker() && entry.procname.starts_with("0x")) entry.procname = mainName();
+      // Where the compiler instruments every routine (Clang), the standard
+      // library's and the harness's come along; they are not the program's.
+      const bool shown =
+          !naming::isHiddenRoutine(entry.procname) && !naming::isStandardLibrary(entry.procname);
+      appendChainFrame(named.entries, std::move(entry), locator.positionOf(i), shown, innermost);
+    }
     named.entries.insert(named.entries.end(), inward.begin(), inward.end());
   }
   return named;

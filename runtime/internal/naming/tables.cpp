@@ -508,7 +508,7 @@ bool readEntry(Reader& reader, const Abbreviation& abbreviation, const UnitShape
 
 std::optional<std::vector<std::uint64_t>> scopesAt(const EntrySections& sections,
                                                    std::uint64_t unit, std::uint64_t address,
-                                                   const HoldsAddress& holds) {
+                                                   const HoldsAddress& holds, bool everywhere) {
   if (unit >= sections.units.size()) return std::nullopt;
   Reader header(sections.units.subspan(unit));
   std::uint64_t length = header.fixed(4);
@@ -580,7 +580,7 @@ std::optional<std::vector<std::uint64_t>> scopesAt(const EntrySections& sections
       continue;
     }
     if (!abbreviation.children) continue;
-    if (searched && abbreviation.tag == tagNamespace) {
+    if (searched && (everywhere || abbreviation.tag == tagNamespace)) {
       searching.push_back(true);
     } else if (facts.sibling > reader.position() && facts.sibling <= bytes.size()) {
       reader.skip(facts.sibling - reader.position());  // past its children

@@ -57,11 +57,14 @@ using HoldsAddress = std::function<bool(std::uint64_t entry)>;
 /// hold `address` (a module address), outermost first: routines, inlined
 /// routines and blocks as they nest in the code, found through namespaces.
 /// Empty when none does; none when the unit is of a kind or uses a form
-/// that the scan does not read.
+/// that the scan does not read. `everywhere`: also among the children of
+/// entries that do not hold it (a routine of a lambda, which GCC describes
+/// inside the routine that defines it), at the cost of the whole unit.
 [[nodiscard]] std::optional<std::vector<std::uint64_t>> scopesAt(const EntrySections& sections,
                                                                  std::uint64_t unit,
                                                                  std::uint64_t address,
-                                                                 const HoldsAddress& holds);
+                                                                 const HoldsAddress& holds,
+                                                                 bool everywhere = false);
 
 class LineTable {
  public:

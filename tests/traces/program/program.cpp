@@ -1,19 +1,24 @@
 // The cases of the trace matrix, one test each: a raise of the library, a
 // foreign exception, a signal, each also in a shared library and in a
-// module loaded at run time; and raises whose callers move their stack
-// pointer after their entry.
+// module loaded at run time; raises whose callers move their stack pointer
+// after their entry; calls into no code (a null function pointer, a module
+// closed); a throw through the C library's qsort; a fault in a coroutine;
+// a throw in a static library built without the instrumentation.
 #include <alloca.h>
 #include <dlfcn.h>
 
+#include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "harness/unittest.hpp"
 #include "optional/options.hpp"
 #include "shared.hpp"
+#include "static_library.hpp"
 
 namespace {
 
@@ -64,6 +69,52 @@ void callModule(const char* routine) {
   entry(2);
 }
 
+void (*volatile nowhere)() = nullptr;
+
+void callNowhere(int depth) {
+  if (depth > 0) {
+    callNowhere(depth - 1);
+    return;
+  }
+  nowhere();
+}
+
+void callClosedModule() {
+  void* module = dlopen("./traces_module.so", RTLD_NOW);
+  if (module == nullptr) return;
+  auto* entry = reinterpret_cast<void (*)(int)>(dlsym(module, "moduleFault"));
+  dlclose(module);
+  entry(0);
+}
+
+int throwingCompare(const void* left, const void* right) {
+  if (*static_cast<const int*>(left) == 3 || *static_cast<const int*>(right) == 3) {
+    throw std::runtime_error("compared 3");
+  }
+  return *static_cast<const int*>(left) - *static_cast<const int*>(right);
+}
+
+void sortThrowing() {
+  int values[] = {5, 4, 3, 2, 1};
+  std::qsort(values, 5, sizeof values[0], throwingCompare);
+}
+
+// A coroutine that runs at once and ends: its body is a routine of its own.
+struct Task {
+  struct promise_type {
+    Task get_return_object() { return {}; }
+    std::suspend_never initial_suspend() noexcept { return {}; }
+    std::suspend_never final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { std::terminate(); }
+  };
+};
+
+Task faultInCoroutine(int depth) {
+  writeNull(depth);
+  co_return;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -78,6 +129,11 @@ int main(int argc, char* argv[]) {
       unittest::runTest("module-signal", [] { callModule("moduleFault"); });
       unittest::runTest("stack-arguments", [] { (void)manyArguments(1, 2, 3, 4, 5, 6, 7, 8); });
       unittest::runTest("alloca", [] { (void)withAlloca(64); });
+      unittest::runTest("static-library", [] { staticlib::outer(1); });
+      unittest::runTest("null-function", [] { callNowhere(1); });
+      unittest::runTest("closed-module", [] { callClosedModule(); });
+      unittest::runTest("qsort", [] { sortThrowing(); });
+      unittest::runTest("coroutine", [] { (void)faultInCoroutine(1); });
     });
   });
 }
