@@ -57,6 +57,16 @@ inline Int lastValue(Int x) {
   return x / 5;
 }
 
+// The chains' last step, as each version writes it. The input element is
+// written out in each workload: from a helper function, Clang compiles the
+// chains of both versions differently.
+constexpr auto ourLast = [](Int v) {
+  return last(v) ? options::some(lastValue(v)) : options::none<Int>();
+};
+constexpr auto stdLast = [](Int v) {
+  return last(v) ? std::optional<Int>(lastValue(v)) : std::nullopt;
+};
+
 // The chained style for std::optional, as a C++20 user would write it.
 template <class T, class F>
 std::optional<std::invoke_result_t<F, const T&>> transform(const std::optional<T>& o, F&& f) {
@@ -187,8 +197,7 @@ __attribute__((noinline)) Int oursChain(const Int* xs, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const Int x = xs[i];
     const options::Option<Int> o = present(x) ? options::some(x) : options::none<Int>();
-    const options::Option<Int> r = o.map(step).filter(keep).flatMap(
-        [](Int v) { return last(v) ? options::some(lastValue(v)) : options::none<Int>(); });
+    const options::Option<Int> r = o.map(step).filter(keep).flatMap(ourLast);
     if (r.isSome()) sum += r.get();
   }
   return sum;
@@ -202,9 +211,7 @@ __attribute__((noinline)) Int stdChain(const Int* xs, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const Int x = xs[i];
     const std::optional<Int> o = present(x) ? std::optional<Int>(x) : std::nullopt;
-    const std::optional<Int> r = andThen(filter(transform(o, step), keep), [](Int v) {
-      return last(v) ? std::optional<Int>(lastValue(v)) : std::nullopt;
-    });
+    const std::optional<Int> r = andThen(filter(transform(o, step), keep), stdLast);
     if (r.has_value()) sum += r.value();
   }
   return sum;
@@ -286,11 +293,7 @@ __attribute__((noinline)) Int oursMapGet(const Int* xs, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const Int x = xs[i];
     const options::Option<Int> o = present(x) ? options::some(x) : options::none<Int>();
-    sum += o.map(step)
-               .flatMap([](Int v) {
-                 return last(v) ? options::some(lastValue(v)) : options::none<Int>();
-               })
-               .get(Int{0});
+    sum += o.map(step).flatMap(ourLast).get(Int{0});
   }
   return sum;
 }
@@ -300,9 +303,7 @@ __attribute__((noinline)) Int stdMapGet(const Int* xs, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const Int x = xs[i];
     const std::optional<Int> o = present(x) ? std::optional<Int>(x) : std::nullopt;
-    sum += andThen(transform(o, step), [](Int v) {
-             return last(v) ? std::optional<Int>(lastValue(v)) : std::nullopt;
-           }).value_or(Int{0});
+    sum += andThen(transform(o, step), stdLast).value_or(Int{0});
   }
   return sum;
 }
@@ -325,12 +326,7 @@ __attribute__((noinline)) Int oursMapFlatMapMap(const Int* xs, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const Int x = xs[i];
     const options::Option<Int> o = present(x) ? options::some(x) : options::none<Int>();
-    sum += o.map(step)
-               .flatMap([](Int v) {
-                 return last(v) ? options::some(lastValue(v)) : options::none<Int>();
-               })
-               .map(step)
-               .get(Int{0});
+    sum += o.map(step).flatMap(ourLast).map(step).get(Int{0});
   }
   return sum;
 }
@@ -356,12 +352,7 @@ __attribute__((noinline)) Int stdMapFlatMapMap(const Int* xs, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const Int x = xs[i];
     const std::optional<Int> o = present(x) ? std::optional<Int>(x) : std::nullopt;
-    sum += transform(andThen(transform(o, step),
-                             [](Int v) {
-                               return last(v) ? std::optional<Int>(lastValue(v)) : std::nullopt;
-                             }),
-                     step)
-               .value_or(Int{0});
+    sum += transform(andThen(transform(o, step), stdLast), step).value_or(Int{0});
   }
   return sum;
 }

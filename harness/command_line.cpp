@@ -46,6 +46,10 @@ bool readFlag(CommandLine& line, std::string_view argument) {
 bool readValued(CommandLine& line, std::string_view argument) {
   if (const auto filter = valueOf(argument, "--exclude")) {
     line.exclusions.push_back(*filter);
+  } else if (const auto tag = valueOf(argument, "--tag")) {
+    line.tags.push_back(*tag);
+  } else if (const auto excludedTag = valueOf(argument, "--exclude-tag")) {
+    line.excludedTags.push_back(*excludedTag);
   } else if (const auto path = valueOf(argument, "--junit")) {
     line.junitPath = *path;
   } else if (const auto seed = valueOf(argument, "--seed")) {
@@ -102,6 +106,8 @@ std::string_view commandLineHelp() noexcept {
          "  --help               this text\n"
          "  --list               lists the selected tests, \"suite::test\" a line\n"
          "  --exclude=<filter>   leaves out the tests the filter selects\n"
+         "  --tag=<tag>          selects only the tests with this tag (or another given)\n"
+         "  --exclude-tag=<tag>  leaves out the tests with this tag\n"
          "  --shuffle            runs registered suites and tests in random order\n"
          "  --seed=<number>      the seed of that order (implies --shuffle)\n"
          "  --repeat=<count>     runs the registered suites <count> times\n"

@@ -9,6 +9,8 @@
 //   --help               what follows, on standard output
 //   --list               the selected tests, "suite::test" a line, none run
 //   --exclude=<filter>   leaves out the tests the filter selects (repeatable)
+//   --tag=<tag>          only the tests with this tag (repeatable: any of them)
+//   --exclude-tag=<tag>  leaves out the tests with this tag (repeatable)
 //   --shuffle            registered suites and tests in random order
 //   --seed=<number>      the order's seed (implies --shuffle)
 //   --repeat=<count>     runs the registered suites <count> times
@@ -28,6 +30,8 @@ namespace unittest {
 struct CommandLine {
   std::vector<std::string_view> filters;
   std::vector<std::string_view> exclusions;
+  std::vector<std::string_view> tags;              ///< --tag
+  std::vector<std::string_view> excludedTags;      ///< --exclude-tag
   std::vector<std::string_view> programArguments;  ///< after a lone "--"
   bool help = false;
   bool list = false;

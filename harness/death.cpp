@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -17,10 +18,25 @@ namespace unittest::detail {
 
 namespace {
 
-/// What the child writes on its own pipe when the statement returned.
+/// What the child writes on its own pipe when the statement returned, or
+/// (peer's rules) when an exception left it.
 constexpr char returnedMark = 'R';
+constexpr char threwMark = 'T';
 
-[[noreturn]] void beChild(void (*statement)(void*), void* context, int errorPipe, int markPipe) {
+[[noreturn]] void endChild(int markPipe, char mark) {
+  const ssize_t written = write(markPipe, &mark, 1);
+  (void)written;
+  _exit(0);
+}
+
+void giveSignalsBack() {
+  for (const int signal : {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS, SIGPIPE, SIGINT, SIGTERM})
+    std::signal(signal, SIG_DFL);
+}
+
+[[noreturn]] void beChild(void (*statement)(void*), void* context, ChildRules rules, int errorPipe,
+                          int markPipe) {
+  if (rules == ChildRules::peer) giveSignalsBack();
   const int nowhere = open("/dev/null", O_WRONLY);
   std::fflush(nullptr);
   if (nowhere >= 0) dup2(nowhere, STDOUT_FILENO);
@@ -28,13 +44,13 @@ constexpr char returnedMark = 'R';
   try {
     statement(context);
   } catch (...) {
+    if (rules == ChildRules::peer) endChild(markPipe, threwMark);
     runtime::reportUnhandledError(runtime::exceptionRecord(std::current_exception()));
     std::fflush(nullptr);
     _exit(1);
   }
-  const ssize_t written = write(markPipe, &returnedMark, 1);
-  (void)written;
-  _exit(0);
+  // What the statement left in the buffers is no death's output.
+  endChild(markPipe, returnedMark);
 }
 
 std::string readAll(int descriptor) {
@@ -83,7 +99,7 @@ bool endedAsExpected(Death death, const ChildEnd& end) {
 
 }  // namespace
 
-ChildEnd runInChild(void (*statement)(void*), void* context) {
+ChildEnd runInChild(void (*statement)(void*), void* context, ChildRules rules) {
   int errors[2];
   int marks[2];
   if (pipe(errors) != 0) runtime::sysFatal<runtime::IOError>("cannot make a pipe for a death test");
@@ -97,7 +113,7 @@ ChildEnd runInChild(void (*statement)(void*), void* context) {
   if (child == 0) {
     close(errors[0]);
     close(marks[0]);
-    beChild(statement, context, errors[1], marks[1]);
+    beChild(statement, context, rules, errors[1], marks[1]);
   }
   close(errors[1]);
   close(marks[1]);
@@ -108,7 +124,9 @@ ChildEnd runInChild(void (*statement)(void*), void* context) {
     runtime::sysFatal<runtime::IOError>("cannot start the child of a death test");
   }
   end.standardError = readAll(errors[0]);
-  end.returned = !readAll(marks[0]).empty();
+  const std::string mark = readAll(marks[0]);
+  end.returned = mark == std::string(1, returnedMark);
+  end.threw = mark == std::string(1, threwMark);
   close(errors[0]);
   close(marks[0]);
   int status = 0;

@@ -56,13 +56,21 @@ struct DeathCheck {
 /// How the child ended.
 struct ChildEnd {
   bool returned = false;  ///< the statement returned
+  bool threw = false;     ///< an exception left it (`ChildRules::peer` only)
   bool signalled = false;
   int number = 0;  ///< the exit status or the signal
   std::string standardError;
 };
 
+/// Who speaks for a crash in the child. The harness's runtime reports a
+/// fatal signal or an escaping exception (status 1); a peer's death test
+/// (GoogleTest) expects the signal itself to end the child, and an escaping
+/// exception to be no death.
+enum class ChildRules : std::uint8_t { runtime, peer };
+
 /// Runs `statement(context)` in a child process and waits for its end.
-[[nodiscard]] ChildEnd runInChild(void (*statement)(void*), void* context);
+[[nodiscard]] ChildEnd runInChild(void (*statement)(void*), void* context,
+                                  ChildRules rules = ChildRules::runtime);
 
 void judgeDeath(const DeathCheck& check, Death death, const ChildEnd& end, bool errorMatched,
                 const std::string& errorExpected);

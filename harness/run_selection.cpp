@@ -1,5 +1,6 @@
 #include "harness/run_selection.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "harness/run_state.hpp"
 #include "harness/selection.hpp"
 #include "harness/settings.hpp"
+#include "harness/tags.hpp"
 #include "runtime/trace.hpp"
 
 namespace unittest {
@@ -58,6 +60,18 @@ void stopOnCommandLine(const CommandLine& line) {
   std::exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
+bool hasTagOf(const std::vector<std::string_view>& wanted) {
+  for (const std::string_view tag : detail::beginningTestTags())
+    if (std::find(wanted.begin(), wanted.end(), tag) != wanted.end()) return true;
+  return false;
+}
+
+bool tagsSelect() {
+  if (selection.settings == nullptr) return true;
+  const CommandLine& line = selection.settings->commandLine;
+  return (line.tags.empty() || hasTagOf(line.tags)) && !hasTagOf(line.excludedTags);
+}
+
 bool filtersSelect(std::string_view suiteName, std::string_view testName) {
   if (!testsFilters || testsFilters->empty()) return true;
   if (!selection.exact()) return testsFilters->selects(suiteName, testName);
@@ -70,7 +84,7 @@ bool filtersSelect(std::string_view suiteName, std::string_view testName) {
 }  // namespace
 
 bool shouldRun(std::string_view suiteName, std::string_view testName) {
-  if (!filtersSelect(suiteName, testName)) return false;
+  if (!tagsSelect() || !filtersSelect(suiteName, testName)) return false;
   return selection.excluded.empty() || !selection.excluded.selects(suiteName, testName);
 }
 

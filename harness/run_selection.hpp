@@ -13,7 +13,8 @@ namespace unittest {
 struct Settings;
 
 /// Whether the test runs: no filter was given, or one of them selects it,
-/// and no --exclude filter selects it.
+/// no --exclude filter selects it, and its tags are as --tag and
+/// --exclude-tag ask.
 [[nodiscard]] bool shouldRun(std::string_view suiteName, std::string_view testName);
 
 /// The seed of a shuffled run (--shuffle, --seed), else nothing.

@@ -22,3 +22,4 @@
 #include "harness/run_state.hpp"     // IWYU pragma: export
 #include "harness/selection.hpp"     // IWYU pragma: export
 #include "harness/settings.hpp"      // IWYU pragma: export
+#include "harness/tags.hpp"          // IWYU pragma: export

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <type_traits>
 #include <utility>
 
@@ -149,3 +150,8 @@ class Option<T&> {
 };
 
 }  // namespace options
+
+/// Its iterators point at the object referred to, which outlives the
+/// `Option`: a borrowed range, as C++26's `std::optional<T&>` is.
+template <class T>
+inline constexpr bool std::ranges::enable_borrowed_range<options::Option<T&>> = true;

@@ -30,6 +30,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -377,13 +378,11 @@ class Option {
 
   /// A copy of the held value, or `fallback` when there is none.
   [[nodiscard]] constexpr T get(T fallback) const& requires std::copy_constructible<T> {
-    if (isSome()) return store_.val;
-    return fallback;
+    return value_or(std::move(fallback));
   }
   /// The held value moved out, or `fallback` when there is none.
   [[nodiscard]] constexpr T get(T fallback) && {
-    if (isSome()) return std::move(store_.val);
-    return fallback;
+    return std::move(*this).value_or(std::move(fallback));
   }
 
   /// The held value, for callers that know there is one: an empty value is
@@ -659,15 +658,22 @@ inline constexpr std::string_view bracketClose = "]";
 template <class T>
 concept Printable = Quotable<T> && HasTypeName<T>;
 
+namespace detail {
+/// The text of an `Option` whose value reads as an `Element`.
+template <class Element, class O>
+constexpr std::string optionText(const O& opt) {
+  if (opt.isNone()) return std::string(joined<noneOpen, typeName<Element>, bracketClose>);
+  std::string text = "Some(";
+  addQuoted(text, static_cast<const Element&>(opt.unsafeGet()));
+  text += ')';
+  return text;
+}
+}  // namespace detail
+
 /// "Some(" + the quoted held value + ")", or "None[" + the type name + "]".
 template <Printable T>
 constexpr std::string toString(const Option<T>& opt) {
-  if (opt.isNone())
-    return std::string(detail::joined<detail::noneOpen, typeName<T>, detail::bracketClose>);
-  std::string text = "Some(";
-  addQuoted(text, opt.unsafeGet());
-  text += ')';
-  return text;
+  return detail::optionText<T>(opt);
 }
 
 /// Writes `toString(opt)`.
@@ -680,13 +686,7 @@ std::ostream& operator<<(std::ostream& out, const Option<T>& opt) {
 template <class T>
 requires Printable<std::remove_cv_t<T>>
 constexpr std::string toString(const Option<T&>& opt) {
-  using Element = std::remove_cv_t<T>;
-  if (opt.isNone())
-    return std::string(detail::joined<detail::noneOpen, typeName<Element>, detail::bracketClose>);
-  std::string text = "Some(";
-  addQuoted(text, static_cast<const Element&>(opt.unsafeGet()));
-  text += ')';
-  return text;
+  return detail::optionText<std::remove_cv_t<T>>(opt);
 }
 
 template <class T>
@@ -724,6 +724,11 @@ struct BuiltinTypeName<Ref<T>> {
 };
 
 }  // namespace options
+
+/// A range of no element or one is a view, as C++26's `std::optional` is:
+/// `std::views::all` copies it rather than referring to it.
+template <class T>
+inline constexpr bool std::ranges::enable_view<options::Option<T>> = true;
 
 #include "optional/comparisons.hpp"
 #include "optional/of_reference.hpp"

@@ -113,34 +113,37 @@ struct Storage<T, Layout::trivial> {
   unsigned char has = 0;  // a byte, for the reason above
 };
 
-/// The element's lifetime by hand; the copies and moves that `T` lacks are
-/// taken away by `Gates`.
+/// The element's lifetime by hand. Its copies and moves exist exactly when
+/// the element's do.
 template <class T>
-struct LiveWhenFull {
+struct Storage<T, Layout::aliveWhenFull> {
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): empty stores no value
-  constexpr LiveWhenFull() noexcept {}
+  constexpr Storage() noexcept {}
   template <class... Args>
-  constexpr explicit LiveWhenFull(std::in_place_t, Args&&... args)
+  constexpr explicit Storage(std::in_place_t, Args&&... args)
       : val(std::forward<Args>(args)...), has(1) {}
 
-  constexpr LiveWhenFull(const LiveWhenFull& other) noexcept(
-      std::is_nothrow_copy_constructible_v<T>) {
+  constexpr Storage(const Storage& other) noexcept(
+      std::is_nothrow_copy_constructible_v<T>) requires std::is_copy_constructible_v<T> {
     if (other.full()) construct(other.val);
   }
-  constexpr LiveWhenFull(LiveWhenFull&& other) noexcept(std::is_nothrow_move_constructible_v<T>) {
+  constexpr Storage(Storage&& other) noexcept(
+      std::is_nothrow_move_constructible_v<T>) requires std::is_move_constructible_v<T> {
     if (other.full()) construct(std::move(other.val));
   }
-  constexpr LiveWhenFull& operator=(const LiveWhenFull& other) noexcept(
-      std::is_nothrow_copy_constructible_v<T>&& std::is_nothrow_copy_assignable_v<T>) {
+  constexpr Storage& operator=(const Storage& other) noexcept(
+      std::is_nothrow_copy_constructible_v<T>&& std::is_nothrow_copy_assignable_v<
+          T>) requires(std::is_copy_constructible_v<T>&& std::is_copy_assignable_v<T>) {
     assign(other.full(), other.val);
     return *this;
   }
-  constexpr LiveWhenFull& operator=(LiveWhenFull&& other) noexcept(
-      std::is_nothrow_move_constructible_v<T>&& std::is_nothrow_move_assignable_v<T>) {
+  constexpr Storage& operator=(Storage&& other) noexcept(
+      std::is_nothrow_move_constructible_v<T>&& std::is_nothrow_move_assignable_v<
+          T>) requires(std::is_move_constructible_v<T>&& std::is_move_assignable_v<T>) {
     assign(other.full(), std::move(other.val));
     return *this;
   }
-  constexpr ~LiveWhenFull() { clear(); }
+  constexpr ~Storage() { clear(); }
 
   [[nodiscard]] constexpr bool full() const noexcept { return has != 0; }
 
@@ -171,63 +174,6 @@ struct LiveWhenFull {
       clear();
     }
   }
-};
-
-// Empty bases that delete one special member each, so that a class deriving
-// from them has exactly the copies and moves its element has.
-template <bool Allowed>
-struct CopyGate {};
-template <>
-struct CopyGate<false> {
-  CopyGate() = default;
-  CopyGate(const CopyGate&) = delete;
-  CopyGate(CopyGate&&) = default;
-  CopyGate& operator=(const CopyGate&) = default;
-  CopyGate& operator=(CopyGate&&) = default;
-  ~CopyGate() = default;
-};
-template <bool Allowed>
-struct MoveGate {};
-template <>
-struct MoveGate<false> {
-  MoveGate() = default;
-  MoveGate(const MoveGate&) = default;
-  MoveGate(MoveGate&&) = delete;
-  MoveGate& operator=(const MoveGate&) = default;
-  MoveGate& operator=(MoveGate&&) = default;
-  ~MoveGate() = default;
-};
-template <bool Allowed>
-struct CopyAssignGate {};
-template <>
-struct CopyAssignGate<false> {
-  CopyAssignGate() = default;
-  CopyAssignGate(const CopyAssignGate&) = default;
-  CopyAssignGate(CopyAssignGate&&) = default;
-  CopyAssignGate& operator=(const CopyAssignGate&) = delete;
-  CopyAssignGate& operator=(CopyAssignGate&&) = default;
-  ~CopyAssignGate() = default;
-};
-template <bool Allowed>
-struct MoveAssignGate {};
-template <>
-struct MoveAssignGate<false> {
-  MoveAssignGate() = default;
-  MoveAssignGate(const MoveAssignGate&) = default;
-  MoveAssignGate(MoveAssignGate&&) = default;
-  MoveAssignGate& operator=(const MoveAssignGate&) = default;
-  MoveAssignGate& operator=(MoveAssignGate&&) = delete;
-  ~MoveAssignGate() = default;
-};
-
-template <class T>
-struct Storage<T, Layout::aliveWhenFull>
-    : LiveWhenFull<T>,
-      CopyGate<std::is_copy_constructible_v<T>>,
-      MoveGate<std::is_move_constructible_v<T>>,
-      CopyAssignGate<std::is_copy_constructible_v<T> && std::is_copy_assignable_v<T>>,
-      MoveAssignGate<std::is_move_constructible_v<T> && std::is_move_assignable_v<T>> {
-  using LiveWhenFull<T>::LiveWhenFull;
 };
 
 /// The pointer alone: the null value means empty.

@@ -5,7 +5,9 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -34,6 +36,31 @@ namespace runtime::detail::platform {
 #if !defined(__x86_64__) && !defined(__aarch64__)
 #error "the runtime knows the stacks of x86-64 and aarch64 only"
 #endif
+
+/// Where a fault stopped a call into no code (a null or dangling function
+/// pointer: the fault is the fetch of the instruction itself), moves the
+/// interrupted context back to the caller's call, as a debugger takes the
+/// caller from the stack: the unwinder can read no frame at such an address.
+/// Elsewhere than on x86-64 the context is kept. Async-signal-safe.
+inline void leaveCallIntoNoCode(int signal, const siginfo_t* info, void* context) noexcept {
+#if defined(__x86_64__)
+  if (signal != SIGSEGV || info == nullptr || context == nullptr) return;
+  auto& registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
+  const auto pc = static_cast<std::uintptr_t>(registers[REG_RIP]);
+  if (reinterpret_cast<std::uintptr_t>(info->si_addr) != pc) return;
+  // The call pushed its return address and nothing has run since.
+  std::uintptr_t returnAddress = 0;
+  std::memcpy(&returnAddress, reinterpret_cast<const void*>(registers[REG_RSP]),
+              sizeof returnAddress);
+  if (returnAddress == 0) return;
+  registers[REG_RIP] = static_cast<greg_t>(callOf(returnAddress));
+  registers[REG_RSP] += static_cast<greg_t>(sizeof returnAddress);
+#else
+  (void)signal;
+  (void)info;
+  (void)context;
+#endif
+}
 
 /// What the unwinder's look-up of a routine's unwind information fills in.
 struct UnwindBases {

@@ -32,9 +32,12 @@ TEST(CommandLine, WithoutOptionsEveryArgumentIsAFilter) {
 
 TEST(CommandLine, OptionsAndFiltersMix) {
   const CommandLine line = parsed({"a::*", "--list", "--exclude=a::slow", "-x", "--exclude=b",
-                                   "--summary", "--durations", "--junit=out/", "--repeat=3", "b"});
+                                   "--summary", "--durations", "--junit=out/", "--repeat=3", "b",
+                                   "--tag=slow", "--exclude-tag=io", "--tag=db"});
   EXPECT_EQ(texts(line.filters), (std::vector<std::string>{"a::*", "-x", "b"}));
   EXPECT_EQ(texts(line.exclusions), (std::vector<std::string>{"a::slow", "b"}));
+  EXPECT_EQ(texts(line.tags), (std::vector<std::string>{"slow", "db"}));
+  EXPECT_EQ(texts(line.excludedTags), (std::vector<std::string>{"io"}));
   EXPECT_TRUE(line.list);
   EXPECT_TRUE(line.summary);
   EXPECT_TRUE(line.durations);
@@ -75,6 +78,8 @@ TEST(CommandLine, WrongOptionsSayWhatIsWrong) {
       {"--repeat=-2", "the count is no number: --repeat=-2"},
       {"--repeat=two", "the count is no number: --repeat=two"},
       {"--exclude", "unknown option --exclude (--help lists the options)"},
+      {"--tag", "unknown option --tag (--help lists the options)"},
+      {"--exclude-tag", "unknown option --exclude-tag (--help lists the options)"},
   };
   for (const WrongCase& wrong : cases) {
     EXPECT_EQ(parsed({wrong.argument}).error, wrong.error) << wrong.argument;
@@ -84,8 +89,9 @@ TEST(CommandLine, WrongOptionsSayWhatIsWrong) {
 }
 
 TEST(CommandLine, HarnessOptionsAreToldFromAPeersOwn) {
-  for (const char* option : {"--help", "--list", "--exclude=x", "--seed=1", "--repeat=2",
-                             "--summary", "--durations", "--junit=a.xml", "--shuffle", "--"})
+  for (const char* option :
+       {"--help", "--list", "--exclude=x", "--seed=1", "--repeat=2", "--summary", "--durations",
+        "--junit=a.xml", "--shuffle", "--tag=a", "--exclude-tag=b", "--"})
     EXPECT_TRUE(unittest::isHarnessOption(option)) << option;
   for (const char* option : {"--gtest_filter=x", "--no-skip", "--list-tests", "-l", "list", "--x"})
     EXPECT_FALSE(unittest::isHarnessOption(option)) << option;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <type_traits>
 
@@ -186,6 +187,10 @@ static_assert(!std::is_convertible_v<Option<Int>, Option<NoDefault>> &&
               std::is_constructible_v<Option<NoDefault>, Option<Int>>);
 static_assert(!std::is_convertible_v<Option<Int>, Int> &&
               !std::is_convertible_v<Option<Int>, bool>);
+
+// A view: adaptors copy an Option rather than refer to it.
+static_assert(std::same_as<std::views::all_t<Option<Int>&>, Option<Int>> &&
+              std::same_as<std::views::all_t<Option<Int&>&>, Option<Int&>>);
 
 // Assertions name the library's own path, wherever its headers are.
 constexpr bool namesLibraryPath(const char* file, std::string_view expected) {

@@ -177,7 +177,9 @@ TYPED_TEST(Vocabulary, RangeOfZeroOrOne) {
   EXPECT_EQ(count, 1);
   EXPECT_EQ(std::ranges::distance(full), 1);
   EXPECT_TRUE(std::ranges::empty(empty));
-  static_assert(std::ranges::contiguous_range<Option<E>>);
+  static_assert(std::ranges::contiguous_range<Option<E>> && std::ranges::view<Option<E>>);
+  // Only a reference's elements outlive the Option.
+  static_assert(std::ranges::borrowed_range<Option<E>> == std::is_reference_v<E>);
 }
 
 TYPED_TEST(Vocabulary, ComparisonsWithValuesAndNullopt) {
@@ -202,7 +204,12 @@ TYPED_TEST(Vocabulary, ComparisonsWithValuesAndNullopt) {
     EXPECT_TRUE(empty < held && held > empty && full <= held && held >= full);
     EXPECT_TRUE(std::is_lt(empty <=> held) && std::is_eq(full <=> held));
   }
-  if constexpr (std::is_default_constructible_v<std::hash<Option<E>>>) {
+  // A hash of the held value; none for a reference, as the standard has
+  // none for an optional reference.
+  constexpr bool hashable =
+      !std::is_reference_v<E> && std::is_default_constructible_v<std::hash<Plain>>;
+  static_assert(std::is_default_constructible_v<std::hash<Option<E>>> == hashable);
+  if constexpr (hashable) {
     const std::hash<Option<E>> hash;
     EXPECT_EQ(hash(full), std::hash<Plain>{}(held));
     EXPECT_EQ(hash(empty), hash(Option<E>{}));

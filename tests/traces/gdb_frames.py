@@ -20,6 +20,14 @@ def symbol_name(frame):
     return found.group(1) if found else ""
 
 
+def readable(address):
+    try:
+        gdb.selected_inferior().read_memory(address, 1)
+    except gdb.MemoryError:
+        return False
+    return True
+
+
 def frame_record(frame):
     inline = frame.type() == gdb.INLINE_FRAME
     sal = frame.find_sal()
@@ -32,6 +40,8 @@ def frame_record(frame):
         "module": gdb.solib_name(frame.pc()) or "",
         "pc": frame.pc(),
         "inline": inline,
+        # A call into no code stops at an address that nothing is mapped at.
+        "no_code": frame.level() == 0 and not readable(frame.pc()),
     }
 
 

@@ -9,6 +9,7 @@
 #include "catch2/catch.hpp"
 #include "harness/command_line.hpp"
 #include "harness/compat/common/outcome.hpp"
+#include "harness/compat/common/peer_options.hpp"
 #include "harness/program.hpp"
 #include "harness/run_state.hpp"
 #include "runtime/trace.hpp"
@@ -129,12 +130,7 @@ struct Options {
   std::string specText;
   bool list = false;       ///< --list-tests
   bool listNames = false;  ///< --list-test-names-only
-  std::string reporter;
-  std::string out;
-  bool abort = false;
-  bool shuffle = false;
-  std::optional<std::uint64_t> seed;
-  bool durations = false;
+  unittest::compat::PeerRunOptions run;
   std::vector<char*> harnessArguments;
 };
 
@@ -180,16 +176,16 @@ bool takesValue(std::string_view option) {
 
 void readOption(std::string_view option, std::string_view value) {
   if (option == "-r" || option == "--reporter") {
-    options.reporter = std::string(value.substr(0, value.find("::")));
+    options.run.reporter = std::string(value.substr(0, value.find("::")));
   } else if (option == "-o" || option == "--out") {
-    options.out = std::string(value);
+    options.run.out = std::string(value);
   } else if (option == "-d" || option == "--durations") {
-    options.durations = value == "yes";
+    options.run.durations = value == "yes";
   } else if (option == "--order") {
-    options.shuffle = value == "rand";
+    options.run.shuffle = value == "rand";
   } else if (option == "--rng-seed") {
     if (value != "time" && value != "random-device")
-      options.seed = std::strtoull(std::string(value).c_str(), nullptr, 10);
+      options.run.seed = std::strtoull(std::string(value).c_str(), nullptr, 10);
   }
 }
 
@@ -214,7 +210,7 @@ void readCommandLine(int argc, char* argv[]) {
     } else if (argument == "--list-test-names-only") {
       options.listNames = true;
     } else if (argument == "-a" || argument == "--abort") {
-      options.abort = true;
+      options.run.abort = true;
     } else if (harnessFilters || unittest::isHarnessOption(argv[i])) {
       options.harnessArguments.push_back(argv[i]);
     } else if (argument.starts_with("-") && argument.size() > 1) {
@@ -226,17 +222,6 @@ void readCommandLine(int argc, char* argv[]) {
     }
   }
   options.harnessArguments.push_back(nullptr);
-}
-
-void applyOptions() {
-  unittest::Settings& settings = unittest::runState.settings;
-  if (options.reporter == "junit" && !options.out.empty()) settings.junitPath = options.out;
-  settings.abortOnError = settings.abortOnError || options.abort;
-  if (options.shuffle) {
-    settings.commandLine.shuffle = true;
-    if (options.seed) settings.commandLine.seed = options.seed;
-  }
-  settings.commandLine.durations = settings.commandLine.durations || options.durations;
 }
 
 unittest::compat::PeerSelection selection() {
@@ -306,7 +291,7 @@ int Session::run() {
   }
   return unittest::runProgram(static_cast<int>(options.harnessArguments.size() - 1),
                               options.harnessArguments.data(), [] {
-                                applyOptions();
+                                unittest::compat::applyPeerOptions(options.run);
                                 unittest::compat::runRegisteredTests(selection());
                               });
 }

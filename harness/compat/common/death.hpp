@@ -1,23 +1,15 @@
-// Death tests: a statement run in a child process, which must end it.
+// GoogleTest's death tests on the harness's own child process.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "harness/death.hpp"
+
 namespace unittest::compat {
 
-/// How the child that ran a statement ended.
-struct ChildEnd {
-  bool returned = false;  ///< the statement returned: the child did not die
-  bool threw = false;     ///< an exception left the statement
-  bool exited = false;    ///< ended by exit, with `status`
-  int status = 0;
-  bool signalled = false;  ///< ended by the signal `signal`
-  int signal = 0;
-  std::string errorOutput;  ///< what it wrote on standard error
-  std::string failure;      ///< the child could not be run: why
-};
+using detail::ChildEnd;
 
 /// Runs `statement` in a child process whose fatal signals end it by the
 /// signal, with standard output discarded and standard error captured.

@@ -10,6 +10,7 @@
 
 #include "harness/command_line.hpp"
 #include "harness/compat/common/outcome.hpp"
+#include "harness/compat/common/peer_options.hpp"
 #include "harness/compat/common/registry.hpp"
 #include "harness/compat/common/sections.hpp"
 #include "harness/program.hpp"
@@ -26,13 +27,8 @@ struct Options {
   std::vector<std::string> suites;
   std::vector<std::string> suitesExcluded;
   bool list = false;
-  std::string reporter;
-  std::string out;
+  unittest::compat::PeerRunOptions run;
   bool noSkip = false;
-  bool shuffle = false;
-  std::optional<std::uint64_t> seed;
-  bool abort = false;
-  bool durations = false;
   bool exit = false;
   std::vector<char*> harnessArguments;
 };
@@ -92,19 +88,19 @@ void readOption(std::string_view argument) {
   } else if (is("ltc", "list-test-cases")) {
     options.list = true;
   } else if (is("r", "reporters")) {
-    options.reporter = std::string(value);
+    options.run.reporter = std::string(value);
   } else if (is("o", "out")) {
-    options.out = std::string(value);
+    options.run.out = std::string(value);
   } else if (is("ns", "no-skip")) {
     options.noSkip = on;
   } else if (is("ob", "order-by")) {
-    options.shuffle = value == "rand";
+    options.run.shuffle = value == "rand";
   } else if (is("rs", "rand-seed")) {
-    options.seed = std::strtoull(std::string(value).c_str(), nullptr, 10);
+    options.run.seed = std::strtoull(std::string(value).c_str(), nullptr, 10);
   } else if (is("aa", "abort-after")) {
-    options.abort = std::atoi(std::string(value).c_str()) == 1;
+    options.run.abort = std::atoi(std::string(value).c_str()) == 1;
   } else if (is("d", "duration")) {
-    options.durations = on;
+    options.run.durations = on;
   } else if (is("e", "exit")) {
     options.exit = on;
   }
@@ -125,17 +121,6 @@ void readCommandLine(int argc, const char* const* argv) {
     // Other arguments are the program's own, as doctest leaves them.
   }
   options.harnessArguments.push_back(nullptr);
-}
-
-void applyOptions() {
-  unittest::Settings& settings = unittest::runState.settings;
-  if (options.reporter == "junit" && !options.out.empty()) settings.junitPath = options.out;
-  settings.abortOnError = settings.abortOnError || options.abort;
-  if (options.shuffle) {
-    settings.commandLine.shuffle = true;
-    if (options.seed) settings.commandLine.seed = options.seed;
-  }
-  settings.commandLine.durations = settings.commandLine.durations || options.durations;
 }
 
 unittest::compat::PeerSelection selection() {
@@ -201,7 +186,7 @@ int Context::run() {
   if (options.list) return unittest::compat::writeListing(listing());
   return unittest::runProgram(static_cast<int>(options.harnessArguments.size() - 1),
                               options.harnessArguments.data(), [] {
-                                applyOptions();
+                                unittest::compat::applyPeerOptions(options.run);
                                 for (auto& test : unittest::compat::registeredTests()) {
                                   // --no-skip runs what doctest::skip() left out.
                                   if (options.noSkip) test.skipped = false;

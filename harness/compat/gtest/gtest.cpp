@@ -377,16 +377,16 @@ AssertionResult death(const char* statement, const std::function<void()>& run,
                       const std::function<bool(int)>& predicate, const std::string& pattern,
                       bool anyDeath) {
   const unittest::compat::ChildEnd end = unittest::compat::runInChild(run);
-  const int status = end.signalled ? end.signal : (end.exited ? end.status << 8 : 0);
-  bool died = end.failure.empty() && !end.returned && !end.threw;
-  if (died && anyDeath) died = !(end.exited && end.status == 0);
+  const int status = end.signalled ? end.number : end.number << 8;
+  bool died = !end.returned && !end.threw;
+  if (died && anyDeath) died = end.signalled || end.number != 0;
   if (died && !anyDeath && predicate) died = predicate(status);
-  const bool matched = died && unittest::compat::containsMatch(end.errorOutput, pattern);
+  const bool matched = died && unittest::compat::containsMatch(end.standardError, pattern);
   if (matched) return AssertionSuccess();
   AssertionResult result = AssertionFailure() << statement << " dies";
   result << "\nthe child " << unittest::compat::describe(end);
   if (died)
-    result << "\nits standard error does not match \"" << pattern << "\": " << end.errorOutput;
+    result << "\nits standard error does not match \"" << pattern << "\": " << end.standardError;
   return result;
 }
 

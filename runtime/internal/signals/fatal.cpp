@@ -148,7 +148,8 @@ void claimReport() noexcept {
   for (;;) pause();
 }
 
-void handleSignal(int signal) {
+void handleSignal(int signal, siginfo_t* info, void* context) {
+  detail::platform::leaveCallIntoNoCode(signal, info, context);
   signalHandler(signal);
 }
 
@@ -166,10 +167,10 @@ __attribute__((constructor(101))) void startEarly() {
 void registerSignalHandler() noexcept {
   detail::ensureAlternateStack();
   struct sigaction action {};
-  action.sa_handler = handleSignal;
+  action.sa_sigaction = handleSignal;
   // A fault inside the handler must reach it again, to end the process with
   // status 1; the asynchronous signals wait, the process ends before them.
-  action.sa_flags = SA_ONSTACK | SA_NODEFER;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGPIPE);
