@@ -113,7 +113,7 @@ Spec parseSpec(const std::string& text) {
   return spec;
 }
 
-/// Whether the spec selects the test; given a spec, hidden tests are
+/// Whether a test spec selects the test; given one, hidden tests are
 /// selected as any other.
 bool specSelects(const Spec& spec, const unittest::compat::RegisteredTest& test) {
   for (const std::vector<Term>& filter : spec.filters) {
