@@ -14,6 +14,8 @@
 
 #include "harness/internal/report_file.hpp"
 #include "harness/internal/stable_text.hpp"
+#include "harness/internal/unfinished_run.hpp"
+#include "harness/internal/xml_writer.hpp"
 #include "harness/selection.hpp"
 #include "runtime/trace.hpp"
 
@@ -78,79 +80,9 @@ namespace {
 
 using detail::JUnitImage;
 using detail::ReportSink;
+using detail::StringSink;
 using detail::SuiteImage;
-
-/// The length of the well-formed UTF-8 sequence at the start of `text` when
-/// XML may hold its character, or 0.
-std::size_t utf8Length(std::string_view text) noexcept {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF)
-    length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF)
-    length = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4)
-    length = 4;
-  if (length == 0 || text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
-  }
-  const auto second = static_cast<unsigned char>(text[1]);
-  // Overlong forms, surrogates and code points above U+10FFFF.
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-    return 0;
-  // U+FFFE and U+FFFF are well formed, but no XML 1.0 character.
-  if (lead == 0xEF && second == 0xBF && static_cast<unsigned char>(text[2]) >= 0xBE) return 0;
-  return length;
-}
-
-std::string_view entity(unsigned char byte) noexcept {
-  switch (byte) {
-    case '&':
-      return "&amp;";
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    case '"':
-      return "&quot;";
-    case '\'':
-      return "&apos;";
-    case '\n':
-      return "&#10;";
-    case '\t':
-      return "&#9;";
-    default:
-      return {};
-  }
-}
-
-/// The escaping of xmlEscape, into any sink: a stop escapes its texts too.
-template <class Sink>
-void escapeInto(Sink& out, std::string_view text) noexcept(noexcept(out.append(text))) {
-  while (!text.empty()) {
-    const auto byte = static_cast<unsigned char>(text[0]);
-    std::size_t taken = 1;
-    if (const std::string_view named = entity(byte); !named.empty()) {
-      out.append(named);
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      out.append(text.substr(0, 1));
-    } else if (const std::size_t length = byte >= 0x80 ? utf8Length(text) : 0; length > 0) {
-      out.append(text.substr(0, length));
-      taken = length;
-    } else {
-      const char hex[] = {'\\', 'x', "0123456789ABCDEF"[byte >> 4], "0123456789ABCDEF"[byte & 0xF]};
-      out.append(std::string_view(hex, sizeof hex));
-    }
-    text.remove_prefix(taken);
-  }
-}
-
-struct StringSink {
-  std::string& text;
-  void append(std::string_view piece) { text += piece; }
-};
+using detail::XmlWriter;
 
 std::int64_t monotonicNow() noexcept {
   timespec now{};
@@ -167,54 +99,14 @@ std::string timestampNow() {
   return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc));
 }
 
-/// A count in decimal, without the heap.
-template <class Sink>
-void appendNumber(Sink& out, std::uint64_t value) {
-  char digits[24];
-  std::size_t at = sizeof digits;
-  do {
-    digits[--at] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  out.append(std::string_view(digits + at, sizeof digits - at));
-}
-
-/// Seconds with three decimals, rounded.
-template <class Sink>
-void appendSeconds(Sink& out, std::int64_t nanoseconds) {
-  const auto milliseconds =
-      static_cast<std::uint64_t>(std::max<std::int64_t>(nanoseconds, 0) + 500'000) / 1'000'000;
-  appendNumber(out, milliseconds / 1000);
-  const auto fraction = static_cast<unsigned>(milliseconds % 1000);
-  const char digits[] = {'.', static_cast<char>('0' + fraction / 100),
-                         static_cast<char>('0' + fraction / 10 % 10),
-                         static_cast<char>('0' + fraction % 10)};
-  out.append(std::string_view(digits, sizeof digits));
+/// JUnit's time: seconds with three decimals, rounded.
+std::uint64_t milliseconds(std::int64_t nanoseconds) noexcept {
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(nanoseconds, 0) + 500'000) / 1'000'000;
 }
 
 template <class Sink>
-void appendAttribute(Sink& out, std::string_view name, std::string_view escapedValue) {
-  out.append(" ");
-  out.append(name);
-  out.append("=\"");
-  out.append(escapedValue);
-  out.append("\"");
-}
-
-template <class Sink>
-void appendCountAttribute(Sink& out, std::string_view name, std::size_t value) {
-  out.append(" ");
-  out.append(name);
-  out.append("=\"");
-  appendNumber(out, value);
-  out.append("\"");
-}
-
-template <class Sink>
-void appendTimeAttribute(Sink& out, std::int64_t nanoseconds) {
-  out.append(" time=\"");
-  appendSeconds(out, nanoseconds);
-  out.append("\"");
+void timeAttribute(XmlWriter<Sink>& xml, std::int64_t nanoseconds) {
+  xml.thousandthsAttribute("time", milliseconds(nanoseconds));
 }
 
 std::string joinedLines(const std::vector<std::string>& texts) {
@@ -238,18 +130,25 @@ std::string_view headlineOf(const FailureReport& failure, std::string_view text)
                                                : firstLine(text);
 }
 
+// The depths of the elements.
+constexpr int suiteDepth = 1;
+constexpr int caseDepth = 2;
+constexpr int failureDepth = 3;
+
 /// One <failure> or <error> element.
 std::string failureElement(bool error, std::string_view message, std::string_view type,
                            std::string_view text) {
   const std::string_view element = error ? "error" : "failure";
-  std::string xml = "      <";
-  xml += element;
-  xml += " message=\"" + xmlEscape(message) + '"';
-  if (error) xml += " type=\"" + xmlEscape(type) + '"';
-  xml += '>' + xmlEscape(text) + "</";
-  xml += element;
-  xml += ">\n";
-  return xml;
+  std::string written;
+  StringSink sink{written};
+  XmlWriter xml(sink);
+  xml.start(failureDepth, element);
+  xml.attribute("message", message);
+  if (error) xml.attribute("type", type);
+  xml.endStartBeforeText();
+  xml.text(text);
+  xml.endAfterText(element);
+  return written;
 }
 
 /// How a report ends the running test, or the run outside any test.
@@ -304,63 +203,68 @@ Totals suiteTotals(const JUnitImage& image, const SuiteImage& suite, Extra extra
 }
 
 template <class Sink>
-void appendStopError(Sink& out, std::string_view how) {
-  out.append("      <error message=\"");
-  escapeInto(out, how);
-  out.append("\" type=\"DidNotFinish\">the test did not finish: ");
-  escapeInto(out, how);
-  out.append("</error>\n");
+void writeStopError(XmlWriter<Sink>& xml, std::string_view how) {
+  xml.start(failureDepth, "error");
+  xml.attribute("message", how);
+  xml.attribute("type", "DidNotFinish");
+  xml.endStartBeforeText();
+  xml.text("the test did not finish: ");
+  xml.text(how);
+  xml.endAfterText("error");
 }
 
 template <class Sink>
-void appendRunningCase(Sink& out, const JUnitImage& image, std::string_view suiteXml,
-                       Ending ending) {
-  out.append("    <testcase");
-  appendAttribute(out, "classname", suiteXml);
-  appendAttribute(out, "name", image.runningName.view());
-  appendTimeAttribute(out, monotonicNow() - image.runningStarted);
-  out.append(">\n");
+void writeRunningCase(XmlWriter<Sink>& xml, const JUnitImage& image, std::string_view suiteXml,
+                      Ending ending) {
+  xml.start(caseDepth, "testcase");
+  xml.escapedAttribute("classname", suiteXml);
+  xml.escapedAttribute("name", image.runningName.view());
+  timeAttribute(xml, monotonicNow() - image.runningStarted);
+  xml.endStart();
   const std::string_view failures = image.runningFailures.view();
-  out.append(failures);
+  xml.markup(failures);
   if (ending.kind == Ending::Kind::stopped) {
-    appendStopError(out, ending.how);
+    writeStopError(xml, ending.how);
   } else if (failures.empty()) {
-    out.append("      <failure message=\"the run stopped in this test\"/>\n");
+    xml.start(failureDepth, "failure");
+    xml.attribute("message", "the run stopped in this test");
+    xml.endEmpty();
   }
-  out.append("    </testcase>\n");
+  xml.end(caseDepth, "testcase");
 }
 
 template <class Sink>
-void appendOutsideCase(Sink& out, const JUnitImage& image, std::string_view suiteXml,
-                       std::string_view how) {
-  out.append("    <testcase");
-  appendAttribute(out, "classname", suiteXml);
-  appendAttribute(out, "name", image.stopTestXml);
-  out.append(" time=\"0.000\">\n");
-  appendStopError(out, how);
-  out.append("    </testcase>\n");
+void writeOutsideCase(XmlWriter<Sink>& xml, const JUnitImage& image, std::string_view suiteXml,
+                      std::string_view how) {
+  xml.start(caseDepth, "testcase");
+  xml.escapedAttribute("classname", suiteXml);
+  xml.escapedAttribute("name", image.stopTestXml);
+  timeAttribute(xml, 0);
+  xml.endStart();
+  writeStopError(xml, how);
+  xml.end(caseDepth, "testcase");
 }
 
 template <class Sink>
-void appendSuite(Sink& out, const JUnitImage& image, const SuiteImage& suite, Extra extra,
-                 Ending ending, Totals& all) {
+void writeSuite(XmlWriter<Sink>& xml, const JUnitImage& image, const SuiteImage& suite, Extra extra,
+                Ending ending, Totals& all) {
   const Totals totals = suiteTotals(image, suite, extra, ending);
   // A suite in which no test ran (the filters, or another process's share,
   // left it out) is no suite of this report.
   if (totals.tests == 0) return;
-  out.append("  <testsuite");
-  appendAttribute(out, "name", suite.nameXml);
-  appendCountAttribute(out, "tests", totals.tests);
-  appendCountAttribute(out, "failures", totals.failures);
-  appendCountAttribute(out, "errors", totals.errors);
-  appendCountAttribute(out, "skipped", totals.skipped);
-  appendTimeAttribute(out, totals.nanoseconds);
-  appendAttribute(out, "timestamp", suite.timestamp);
-  out.append(">\n");
-  out.append(suite.cases.view());
-  if (extra.running) appendRunningCase(out, image, suite.nameXml, ending);
-  if (extra.outside) appendOutsideCase(out, image, suite.nameXml, ending.how);
-  out.append("  </testsuite>\n");
+  xml.start(suiteDepth, "testsuite");
+  xml.escapedAttribute("name", suite.nameXml);
+  xml.countAttribute("tests", totals.tests);
+  xml.countAttribute("failures", totals.failures);
+  xml.countAttribute("errors", totals.errors);
+  xml.countAttribute("skipped", totals.skipped);
+  timeAttribute(xml, totals.nanoseconds);
+  xml.escapedAttribute("timestamp", suite.timestamp);
+  xml.endStart();
+  xml.markup(suite.cases.view());
+  if (extra.running) writeRunningCase(xml, image, suite.nameXml, ending);
+  if (extra.outside) writeOutsideCase(xml, image, suite.nameXml, ending.how);
+  xml.end(suiteDepth, "testsuite");
   all.tests += totals.tests;
   all.failures += totals.failures;
   all.errors += totals.errors;
@@ -371,14 +275,19 @@ void appendSuite(Sink& out, const JUnitImage& image, const SuiteImage& suite, Ex
 /// A stop's own suite, when no suite has started: the one test a
 /// per-test process was to run, or the run.
 template <class Sink>
-void appendStopSuite(Sink& out, const JUnitImage& image, std::string_view how, Totals& all) {
-  out.append("  <testsuite");
-  appendAttribute(out, "name", image.stopSuiteXml);
-  out.append(
-      " tests=\"1\" failures=\"0\" errors=\"1\" skipped=\"0\" time=\"0.000\" "
-      "timestamp=\"1970-01-01T00:00:00\">\n");
-  appendOutsideCase(out, image, image.stopSuiteXml, how);
-  out.append("  </testsuite>\n");
+void writeStopSuite(XmlWriter<Sink>& xml, const JUnitImage& image, std::string_view how,
+                    Totals& all) {
+  xml.start(suiteDepth, "testsuite");
+  xml.escapedAttribute("name", image.stopSuiteXml);
+  xml.countAttribute("tests", 1);
+  xml.countAttribute("failures", 0);
+  xml.countAttribute("errors", 1);
+  xml.countAttribute("skipped", 0);
+  timeAttribute(xml, 0);
+  xml.attribute("timestamp", "1970-01-01T00:00:00");
+  xml.endStart();
+  writeOutsideCase(xml, image, image.stopSuiteXml, how);
+  xml.end(suiteDepth, "testsuite");
   all.tests += 1;
   all.errors += 1;
 }
@@ -394,16 +303,14 @@ const SuiteImage* innermostSuite(const JUnitImage& image) noexcept {
   return innermost;
 }
 
-/// The whole document, written twice over: once to count, once to write,
-/// since the counts come first.
 template <class Sink>
-void appendSuites(Sink& out, const JUnitImage& image, Ending ending, Totals& all) {
+void writeSuites(XmlWriter<Sink>& xml, const JUnitImage& image, Ending ending, Totals& all) {
   const SuiteImage* innermost = innermostSuite(image);
   for (const SuiteImage* s = image.first.load(); s != nullptr; s = s->next.load()) {
-    appendSuite(out, image, *s, extraFor(image, s, innermost, ending), ending, all);
+    writeSuite(xml, image, *s, extraFor(image, s, innermost, ending), ending, all);
   }
   if (innermost == nullptr && ending.kind == Ending::Kind::stopped) {
-    appendStopSuite(out, image, ending.how, all);
+    writeStopSuite(xml, image, ending.how, all);
   }
 }
 
@@ -411,28 +318,33 @@ struct CountingSink {
   void append(std::string_view /*piece*/) noexcept {}
 };
 
+/// The whole document, written twice over: once to count, once to write,
+/// since the counts come first.
 template <class Sink>
-void appendDocument(Sink& out, const JUnitImage& image, Ending ending) {
+void writeDocument(Sink& out, const JUnitImage& image, Ending ending) {
   Totals all;
   CountingSink counting;
-  appendSuites(counting, image, ending, all);
-  out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites");
-  appendAttribute(out, "name", image.programNameXml);
-  appendCountAttribute(out, "tests", all.tests);
-  appendCountAttribute(out, "failures", all.failures);
-  appendCountAttribute(out, "errors", all.errors);
-  appendTimeAttribute(out, all.nanoseconds);
-  out.append(">\n");
+  XmlWriter countingXml(counting);
+  writeSuites(countingXml, image, ending, all);
+  XmlWriter xml(out);
+  xml.declaration();
+  xml.start(0, "testsuites");
+  xml.escapedAttribute("name", image.programNameXml);
+  xml.countAttribute("tests", all.tests);
+  xml.countAttribute("failures", all.failures);
+  xml.countAttribute("errors", all.errors);
+  timeAttribute(xml, all.nanoseconds);
+  xml.endStart();
   Totals written;
-  appendSuites(out, image, ending, written);
-  out.append("</testsuites>\n");
+  writeSuites(xml, image, ending, written);
+  xml.end(0, "testsuites");
 }
 
 /// The document, as a report file's text.
 class DocumentText final : public detail::ReportText {
  public:
   DocumentText(const JUnitImage& image, Ending ending) noexcept : image_(image), ending_(ending) {}
-  void writeTo(ReportSink& sink) const noexcept override { appendDocument(sink, image_, ending_); }
+  void writeTo(ReportSink& sink) const noexcept override { writeDocument(sink, image_, ending_); }
 
  private:
   const JUnitImage& image_;
@@ -457,14 +369,47 @@ SuiteImage& currentSuite(JUnitImage& image) {
   return image.open.empty() ? *image.last : *image.open.back();
 }
 
+/// A <testcase> element of an ended test: `failures` are its elements,
+/// in the order they happened.
+std::string caseElement(const SuiteImage& suite, std::string_view name, std::int64_t nanoseconds,
+                        const TestResult* result, std::string_view failures) {
+  std::string written;
+  StringSink sink{written};
+  XmlWriter xml(sink);
+  xml.start(caseDepth, "testcase");
+  xml.escapedAttribute("classname", suite.nameXml);
+  xml.attribute("name", name);
+  timeAttribute(xml, nanoseconds);
+  const TestStatus status = result != nullptr ? result->status : TestStatus::FAILED;
+  if (status == TestStatus::OK && failures.empty()) {
+    xml.endEmpty();
+    return written;
+  }
+  xml.endStart();
+  if (status == TestStatus::SKIPPED) {
+    xml.start(failureDepth, "skipped");
+    if (!result->skipReason.empty()) xml.attribute("message", result->skipReason);
+    xml.endEmpty();
+  }
+  xml.markup(failures);
+  xml.end(caseDepth, "testcase");
+  return written;
+}
+
 /// A case of its own, ended: a failure outside any test, a missing test.
 void addEndedCase(SuiteImage& suite, std::string_view name, const std::string& failure,
                   bool error) {
-  std::string xml = "    <testcase classname=\"" + suite.nameXml + "\" name=\"" + xmlEscape(name) +
-                    "\" time=\"0.000\">\n" + failure + "    </testcase>\n";
-  suite.cases.append(xml);
+  suite.cases.append(caseElement(suite, name, 0, nullptr, failure));
   suite.tests.fetch_add(1);
   (error ? suite.errors : suite.failures).fetch_add(1);
+}
+
+/// The report of a run that stops now, the running test (or a case outside
+/// any test) an error that says `how`. Nothing once the run has ended.
+void writeStoppedReport(const char* how) noexcept {
+  JUnitImage* image = detail::stopImage.load();
+  if (image == nullptr || image->ended.load()) return;
+  (void)detail::landReport(image->path.c_str(), DocumentText(*image, {Ending::Kind::stopped, how}));
 }
 
 }  // namespace
@@ -473,7 +418,7 @@ std::string xmlEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   StringSink sink{out};
-  escapeInto(sink, text);
+  detail::appendXmlEscaped(sink, text);
   return out;
 }
 
@@ -513,12 +458,6 @@ std::string junitReportName(std::string_view programName,
   return name;
 }
 
-void detail::writeStoppedReport(const char* how) noexcept {
-  JUnitImage* image = stopImage.load();
-  if (image == nullptr || image->ended.load()) return;
-  (void)landReport(image->path.c_str(), DocumentText(*image, {Ending::Kind::stopped, how}));
-}
-
 JUnitOutputFormatter::JUnitOutputFormatter(std::string path, const std::string& programName,
                                            JUnitFileOptions options)
     : path_(std::move(path)),
@@ -544,6 +483,7 @@ JUnitOutputFormatter::JUnitOutputFormatter(std::string path, const std::string& 
   // The first reporter's report is the one a stop writes.
   detail::JUnitImage* none = nullptr;
   detail::stopImage.compare_exchange_strong(none, image_);
+  detail::setStopReport(writeStoppedReport);
   // A process that is killed must not leave an earlier run's report, nor
   // one that reads green.
   if (options_.inFolder || !options_.onlyTest.empty()) {
@@ -617,27 +557,8 @@ void JUnitOutputFormatter::testEnded(const TestResult& testResult) {
     image_->runningFailures.clear();
     image_->runningErred.store(false);
   }
-  std::string xml = "    <testcase classname=\"" + suite->nameXml + "\" name=\"" +
-                    xmlEscape(testResult.testName) + "\" time=\"";
-  StringSink sink{xml};
-  appendSeconds(sink, nanoseconds);
-  xml += '"';
-  const std::string_view failures = image_->runningFailures.view();
-  if (testResult.status == TestStatus::OK && failures.empty()) {
-    xml += "/>\n";
-  } else {
-    xml += ">\n";
-    if (testResult.status == TestStatus::SKIPPED) {
-      xml += "      <skipped";
-      if (!testResult.skipReason.empty())
-        xml += " message=\"" + xmlEscape(testResult.skipReason) + '"';
-      xml += "/>\n";
-    }
-    // In the order they happened.
-    xml += failures;
-    xml += "    </testcase>\n";
-  }
-  suite->cases.append(xml);
+  suite->cases.append(caseElement(*suite, testResult.testName, nanoseconds, &testResult,
+                                  image_->runningFailures.view()));
   const bool erred = image_->runningErred.load();
   // Counted after the case is there, and the running test gone before: a
   // stop in between counts it once.
@@ -677,7 +598,7 @@ void JUnitOutputFormatter::testsMissing(const std::vector<std::string>& listedNa
 std::string JUnitOutputFormatter::document() const {
   std::string xml;
   StringSink sink{xml};
-  appendDocument(sink, *image_, {Ending::Kind::none});
+  writeDocument(sink, *image_, {Ending::Kind::none});
   return xml;
 }
 

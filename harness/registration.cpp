@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "harness/program.hpp"
+#include "harness/run_selection.hpp"
 #include "harness/run_state.hpp"
-#include "harness/test.hpp"
+#include "harness/test_frame.hpp"
 
 namespace unittest {
 

@@ -9,10 +9,8 @@
 
 #include "harness/command_line.hpp"
 #include "harness/internal/unfinished_run.hpp"
-#include "harness/run_state.hpp"
 #include "harness/selection.hpp"
 #include "harness/settings.hpp"
-#include "harness/tags.hpp"
 #include "runtime/trace.hpp"
 
 namespace unittest {
@@ -23,17 +21,25 @@ namespace {
 /// settings it follows (none until the filters are read).
 struct Selection {
   const Settings* settings = nullptr;
-  long selected = 0;   ///< tests selected so far, over every suite
-  TextSet matched;     ///< exact filters that named a test
-  FilterSet excluded;  ///< --exclude
+  const std::optional<FilterSet>* filters = nullptr;  ///< the thread's testsFilters
+  long selected = 0;                                  ///< tests selected so far, over every suite
+  TextSet matched;                                    ///< exact filters that named a test
+  FilterSet excluded;                                 ///< --exclude
   std::optional<std::uint64_t> seed;
   [[nodiscard]] bool listing() const { return settings != nullptr && settings->listTests; }
   [[nodiscard]] bool exact() const { return settings != nullptr && settings->exactFilters; }
 };
 
 thread_local Selection selection;
+thread_local std::span<const std::string_view> beginningTags;
 
 /// The listed names of the tests begun so far, in any thread.
+/// The filters of the selection, as this thread's testsFilters holds them now.
+const FilterSet* givenFilters() {
+  if (selection.filters == nullptr || !*selection.filters) return nullptr;
+  return &**selection.filters;
+}
+
 TextSet& begunTests() {
   static TextSet names;
   return names;
@@ -73,10 +79,11 @@ bool tagsSelect() {
 }
 
 bool filtersSelect(std::string_view suiteName, std::string_view testName) {
-  if (!testsFilters || testsFilters->empty()) return true;
-  if (!selection.exact()) return testsFilters->selects(suiteName, testName);
+  const FilterSet* filters = givenFilters();
+  if (filters == nullptr || filters->empty()) return true;
+  if (!selection.exact()) return filters->selects(suiteName, testName);
   std::string name = listedName(suiteName, testName);
-  if (!testsFilters->contains(name)) return false;
+  if (!filters->contains(name)) return false;
   selection.matched.insert(std::move(name));
   return true;
 }
@@ -98,14 +105,14 @@ long repeatCount() {
 
 namespace detail {
 
-void configureSelection(const Settings& settings) {
+void configureSelection(const Settings& settings, const std::optional<FilterSet>& filters) {
   if (!settings.shardError.empty()) {
     runtime::writeError("Error: " + settings.shardError + "\n");
     runEnded(false);
     std::exit(1);
   }
   stopOnCommandLine(settings.commandLine);
-  selection = Selection{&settings, 0, {}, {}, {}};
+  selection = Selection{&settings, &filters, 0, {}, {}, {}};
   for (const std::string_view filter : settings.commandLine.exclusions)
     selection.excluded.insert(filter);
   if (settings.commandLine.shuffle) {
@@ -115,6 +122,10 @@ void configureSelection(const Settings& settings) {
   }
   // Tells Bazel that the program runs only its share.
   if (settings.shard && !settings.shardStatusFile.empty()) touch(settings.shardStatusFile);
+}
+
+std::span<const std::string_view>& beginningTestTags() noexcept {
+  return beginningTags;
 }
 
 bool runsHere(std::string_view suiteName, std::string_view testName) {
@@ -133,8 +144,9 @@ bool runsHere(std::string_view suiteName, std::string_view testName) {
 
 std::vector<std::string> unmatchedExactFilters() {
   std::vector<std::string> unmatched;
-  if (!selection.exact() || !testsFilters) return unmatched;
-  for (const std::string_view filter : *testsFilters) {
+  const FilterSet* filters = givenFilters();
+  if (!selection.exact() || filters == nullptr) return unmatched;
+  for (const std::string_view filter : *filters) {
     if (selection.matched.contains(filter)) continue;
     runtime::writeError("Error: no test is named " + std::string(filter) + "\n");
     unmatched.emplace_back(filter);
@@ -159,23 +171,23 @@ void tellFailedListing(int programResult) {
 }
 
 void tellEmptySelection() {
-  if (selection.selected > 0 || selection.exact() || selection.listing() || !testsFilters ||
-      testsFilters->empty())
+  const FilterSet* filters = givenFilters();
+  if (selection.selected > 0 || selection.exact() || selection.listing() || filters == nullptr ||
+      filters->empty())
     return;
   // One line a reader takes in: the first filters, each cut short.
   constexpr std::size_t named = 10;
   constexpr std::size_t longest = 100;
   std::string line = "No test matches the filters";
   std::size_t count = 0;
-  for (const std::string_view filter : *testsFilters) {
+  for (const std::string_view filter : *filters) {
     if (count++ == named) break;
     line += " \"";
     // Written as a listing writes a name, so that every byte shows.
     addLineText(line, filter.substr(0, longest), '"');
     line += filter.size() > longest ? "\"..." : "\"";
   }
-  if (testsFilters->size() > named)
-    line += " and " + std::to_string(testsFilters->size() - named) + " more";
+  if (filters->size() > named) line += " and " + std::to_string(filters->size() - named) + " more";
   line += '\n';
   runtime::writeError(line);
 }

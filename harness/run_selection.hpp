@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 namespace unittest {
 
 struct Settings;
+class FilterSet;
 
 /// Whether the test runs: no filter was given, or one of them selects it,
 /// no --exclude filter selects it, and its tags are as --tag and
@@ -23,11 +25,15 @@ struct Settings;
 [[nodiscard]] long repeatCount();
 
 namespace detail {
-/// Follows the listing, exact-filter and shard settings of `settings`,
-/// which outlive the run; touches the shard status file. Wrong shard variables end the process with
+/// Follows the listing, exact-filter and shard settings of `settings` and
+/// selects by `filters` (this thread's `testsFilters`), both of which
+/// outlive the run; touches the shard status file. Wrong shard variables end the process with
 /// status 1 after a line on standard error, as does a wrong command line;
 /// --help ends it with status 0 after the help text.
-void configureSelection(const Settings& settings);
+void configureSelection(const Settings& settings, const std::optional<FilterSet>& filters);
+/// The tags of the test that is beginning in this thread, which the tag
+/// options select by: set by its `tagged` frame for its start.
+[[nodiscard]] std::span<const std::string_view>& beginningTestTags() noexcept;
 /// For a test that the filters select: whether this process runs it, that
 /// is, it falls in the shard and the run is no listing (which prints it).
 [[nodiscard]] bool runsHere(std::string_view suiteName, std::string_view testName);

@@ -10,6 +10,7 @@
 #include "harness/internal/running_test.hpp"
 #include "harness/internal/unfinished_run.hpp"
 #include "harness/junit.hpp"
+#include "harness/run_selection.hpp"
 #include "harness/run_summary.hpp"
 #include "harness/terminal.hpp"
 #include "runtime/cmdline.hpp"
@@ -52,7 +53,7 @@ void readFilters() {
   testsFilters->reserve(filters.size() + 1);
   for (const std::string_view filter : filters) testsFilters->insert(filter);
   if (runState.settings.bazelFilter) testsFilters->insert(*runState.settings.bazelFilter);
-  detail::configureSelection(runState.settings);
+  detail::configureSelection(runState.settings, testsFilters);
 }
 
 /// The running program's name, as `runProgram` was given it, else its
@@ -132,6 +133,11 @@ int exitStatus() {
 [[maybe_unused]] const bool harnessFramesHidden =
     (runtime::hideFramesOf("unittest::", "harness/"), true);
 
+// Declared with the command line it comes from; kept with the settings.
+const std::vector<std::string_view>& programArguments() {
+  return runState.settings.commandLine.programArguments;
+}
+
 void startUp() {
   readRunSettings();
 }
@@ -142,7 +148,7 @@ void ensureInitialized() {
   const Locked locked(runLock());
   // A program that did not start through `runProgram` reads them here.
   if (!runState.settingsRead) readRunSettings();
-  detail::watchForUnfinishedRun(false);
+  detail::watchForUnfinishedRun(false, runState.programResult);
   if (formatters.empty()) {
     const std::string program = programName();
     formatters = defaultFormatters(runState.settings, program, reportName(program));
