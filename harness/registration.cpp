@@ -9,7 +9,7 @@
 #include "harness/program.hpp"
 #include "harness/run_selection.hpp"
 #include "harness/run_state.hpp"
-#include "harness/test_frame.hpp"
+#include "harness/frames.hpp"
 
 namespace unittest {
 

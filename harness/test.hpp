@@ -19,5 +19,5 @@
 #include "harness/raises.hpp"        // IWYU pragma: export
 #include "harness/registration.hpp"  // IWYU pragma: export
 #include "harness/section.hpp"       // IWYU pragma: export
-#include "harness/test_frame.hpp"    // IWYU pragma: export
+#include "harness/frames.hpp"    // IWYU pragma: export
 #include "harness/test_kinds.hpp"    // IWYU pragma: export

@@ -17,7 +17,7 @@
 
 #include "harness/condition_text.hpp"
 #include "harness/logging.hpp"
-#include "harness/test_frame.hpp"
+#include "harness/frames.hpp"
 #include "runtime/escape_probe.hpp"
 
 namespace unittest {

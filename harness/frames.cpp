@@ -1,4 +1,4 @@
-#include "harness/test_frame.hpp"
+#include "harness/frames.hpp"
 
 #include <exception>
 #include <string>
