@@ -1,14 +1,9 @@
 #include "harness/junit.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -465,9 +460,7 @@ JUnitOutputFormatter::JUnitOutputFormatter(std::string path, const std::string& 
       options_(std::move(options)) {
   image_->programNameXml = xmlEscape(programName);
   // The report's folder, made now: a stop cannot make it.
-  std::error_code ignored;
-  const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
-  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+  detail::makeReportFolder(path_);
   if (options_.inFolder && !path_.empty()) {
     std::string claimed = detail::claimReport(path_.substr(0, path_.size() - 4), &claim_);
     if (!claimed.empty()) path_ = std::move(claimed);
@@ -500,15 +493,7 @@ JUnitOutputFormatter::~JUnitOutputFormatter() {
 }
 
 void JUnitOutputFormatter::emptyReport() const {
-  // A regular file alone: a device, a pipe or a link is never removed.
-  struct stat status {};
-  if (::lstat(path_.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
-  if (claim_ >= 0) {
-    // Kept, to keep the name: an empty file reads as no report at all.
-    (void)::truncate(path_.c_str(), 0);
-    return;
-  }
-  ::unlink(path_.c_str());
+  detail::clearReport(path_.c_str(), claim_ >= 0);
 }
 
 void JUnitOutputFormatter::suiteStarted(const std::string& suiteName) {

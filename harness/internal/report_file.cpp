@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace unittest::detail {
 
@@ -139,6 +140,22 @@ void ReportSink::append(std::string_view text) noexcept {
 bool ReportSink::finish() noexcept {
   flush();
   return !failed_;
+}
+
+void makeReportFolder(const std::string& path) {
+  std::error_code ignored;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+}
+
+void clearReport(const char* path, bool claimed) noexcept {
+  struct stat status {};
+  if (::lstat(path, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  if (claimed) {
+    (void)::truncate(path, 0);
+    return;
+  }
+  ::unlink(path);
 }
 
 bool landReport(const char* path, const ReportText& text, int* keep) noexcept {
