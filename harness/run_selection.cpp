@@ -15,16 +15,17 @@
 
 namespace unittest {
 
+thread_local std::optional<FilterSet> testsFilters;
+
 namespace {
 
 /// What the selection of this thread's filters has seen so far, and the
 /// settings it follows (none until the filters are read).
 struct Selection {
   const Settings* settings = nullptr;
-  const std::optional<FilterSet>* filters = nullptr;  ///< the thread's testsFilters
-  long selected = 0;                                  ///< tests selected so far, over every suite
-  TextSet matched;                                    ///< exact filters that named a test
-  FilterSet excluded;                                 ///< --exclude
+  long selected = 0;   ///< tests selected so far, over every suite
+  TextSet matched;     ///< exact filters that named a test
+  FilterSet excluded;  ///< --exclude
   std::optional<std::uint64_t> seed;
   [[nodiscard]] bool listing() const { return settings != nullptr && settings->listTests; }
   [[nodiscard]] bool exact() const { return settings != nullptr && settings->exactFilters; }
@@ -34,10 +35,8 @@ thread_local Selection selection;
 thread_local std::span<const std::string_view> beginningTags;
 
 /// The listed names of the tests begun so far, in any thread.
-/// The filters of the selection, as this thread's testsFilters holds them now.
 const FilterSet* givenFilters() {
-  if (selection.filters == nullptr || !*selection.filters) return nullptr;
-  return &**selection.filters;
+  return testsFilters ? &*testsFilters : nullptr;
 }
 
 TextSet& begunTests() {
@@ -105,14 +104,14 @@ long repeatCount() {
 
 namespace detail {
 
-void configureSelection(const Settings& settings, const std::optional<FilterSet>& filters) {
+void configureSelection(const Settings& settings) {
   if (!settings.shardError.empty()) {
     runtime::writeError("Error: " + settings.shardError + "\n");
     runEnded(false);
     std::exit(1);
   }
   stopOnCommandLine(settings.commandLine);
-  selection = Selection{&settings, &filters, 0, {}, {}, {}};
+  selection = Selection{&settings, 0, {}, {}, {}};
   for (const std::string_view filter : settings.commandLine.exclusions)
     selection.excluded.insert(filter);
   if (settings.commandLine.shuffle) {

@@ -9,10 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/selection.hpp"
+
 namespace unittest {
 
 struct Settings;
-class FilterSet;
+
+/// This thread's filters; empty until `ensureInitialized` reads them.
+extern thread_local std::optional<FilterSet> testsFilters;
 
 /// Whether the test runs: no filter was given, or one of them selects it,
 /// no --exclude filter selects it, and its tags are as --tag and
@@ -25,12 +29,11 @@ class FilterSet;
 [[nodiscard]] long repeatCount();
 
 namespace detail {
-/// Follows the listing, exact-filter and shard settings of `settings` and
-/// selects by `filters` (this thread's `testsFilters`), both of which
-/// outlive the run; touches the shard status file. Wrong shard variables end the process with
+/// Follows the listing, exact-filter and shard settings of `settings`,
+/// which outlive the run; touches the shard status file. Wrong shard variables end the process with
 /// status 1 after a line on standard error, as does a wrong command line;
 /// --help ends it with status 0 after the help text.
-void configureSelection(const Settings& settings, const std::optional<FilterSet>& filters);
+void configureSelection(const Settings& settings);
 /// The tags of the test that is beginning in this thread, which the tag
 /// options select by: set by its `tagged` frame for its start.
 [[nodiscard]] std::span<const std::string_view>& beginningTestTags() noexcept;

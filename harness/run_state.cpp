@@ -10,7 +10,6 @@
 #include "harness/internal/running_test.hpp"
 #include "harness/internal/unfinished_run.hpp"
 #include "harness/junit.hpp"
-#include "harness/run_selection.hpp"
 #include "harness/run_summary.hpp"
 #include "harness/terminal.hpp"
 #include "runtime/cmdline.hpp"
@@ -20,7 +19,6 @@ namespace unittest {
 
 thread_local std::vector<std::unique_ptr<OutputFormatter>> formatters;
 thread_local std::vector<std::string> checkpoints;
-thread_local std::optional<FilterSet> testsFilters;
 RunState runState;
 
 namespace detail {
@@ -53,7 +51,7 @@ void readFilters() {
   testsFilters->reserve(filters.size() + 1);
   for (const std::string_view filter : filters) testsFilters->insert(filter);
   if (runState.settings.bazelFilter) testsFilters->insert(*runState.settings.bazelFilter);
-  detail::configureSelection(runState.settings, testsFilters);
+  detail::configureSelection(runState.settings);
 }
 
 /// The running program's name, as `runProgram` was given it, else its

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "harness/reporter.hpp"
+#include "harness/run_selection.hpp"  // IWYU pragma: export
 #include "harness/selection.hpp"
 #include "harness/settings.hpp"
 
@@ -27,8 +28,6 @@ namespace unittest {
 extern thread_local std::vector<std::unique_ptr<OutputFormatter>> formatters;
 /// Texts gathered by this thread that no reporter has received yet.
 extern thread_local std::vector<std::string> checkpoints;
-/// The filters; empty until `ensureInitialized` reads them.
-extern thread_local std::optional<FilterSet> testsFilters;
 
 /// What exists once per process. The harness changes it under its lock;
 /// read it from test code only while no other thread reports.
