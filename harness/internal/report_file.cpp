@@ -142,9 +142,9 @@ bool ReportSink::finish() noexcept {
   return !failed_;
 }
 
-void makeReportFolder(const std::string& path) {
+void makeReportFolder(const std::string& reportPath) {
   std::error_code ignored;
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::filesystem::path folder = std::filesystem::path{reportPath}.parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
 }
 

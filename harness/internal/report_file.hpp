@@ -46,8 +46,8 @@ class ReportText {
 [[nodiscard]] bool landReport(const char* path, const ReportText& text,
                               int* keep = nullptr) noexcept;
 
-/// Makes the folders that lead to the report at `path`, where missing.
-void makeReportFolder(const std::string& path);
+/// Makes the folders that lead to the report at `reportPath`, where missing.
+void makeReportFolder(const std::string& reportPath);
 
 /// Leaves no report at `path`, when a regular file is there (a device, a
 /// pipe or a link is never touched): removed, or emptied when `claimed`
