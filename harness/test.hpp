@@ -15,9 +15,9 @@
 #pragma once
 
 #include "harness/check.hpp"         // IWYU pragma: export
+#include "harness/frames.hpp"        // IWYU pragma: export
 #include "harness/logging.hpp"       // IWYU pragma: export
 #include "harness/raises.hpp"        // IWYU pragma: export
 #include "harness/registration.hpp"  // IWYU pragma: export
 #include "harness/section.hpp"       // IWYU pragma: export
-#include "harness/frames.hpp"    // IWYU pragma: export
 #include "harness/test_kinds.hpp"    // IWYU pragma: export

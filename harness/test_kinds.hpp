@@ -16,8 +16,8 @@
 #include <type_traits>
 
 #include "harness/condition_text.hpp"
-#include "harness/logging.hpp"
 #include "harness/frames.hpp"
+#include "harness/logging.hpp"
 #include "runtime/escape_probe.hpp"
 
 namespace unittest {
