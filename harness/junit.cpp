@@ -19,6 +19,7 @@ namespace unittest {
 namespace detail {
 
 namespace {
+/// The first reporter's image: the report that a fatal stop writes.
 std::atomic<JUnitImage*> stopImage{nullptr};
 }  // namespace
 
