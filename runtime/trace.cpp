@@ -6,6 +6,7 @@
 #include "runtime/internal/capture/capture.hpp"
 #include "runtime/internal/naming/hidden.hpp"
 #include "runtime/internal/naming/symbolizer.hpp"
+#include "runtime/internal/trace_text.hpp"
 
 namespace runtime {
 

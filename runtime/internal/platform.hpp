@@ -172,6 +172,17 @@ inline constexpr bool matchesThroughDoCatch = false;
   asm(".text\n.weak " #name "\n.type " #name ",%function\n" #name \
       ":\n  " RUNTIME_PASS_CALLER_STACK #target "\n.size " #name ",.-" #name "\n")
 
+/// Defines the weak routine `name` as a jump to `target`, a hidden routine
+/// of the same arguments: a hook whose work lives in another file.
+#if defined(__x86_64__)
+#define RUNTIME_JUMP "jmp "
+#elif defined(__aarch64__)
+#define RUNTIME_JUMP "b "
+#endif
+#define RUNTIME_JUMP_TO(name, target)                                                          \
+  asm(".text\n.weak " #name "\n.type " #name ",%function\n" #name ":\n  " RUNTIME_JUMP #target \
+      "\n.size " #name ",.-" #name "\n")
+
 // ---- The naming's specifics: the loader, the descriptors, the process.
 
 namespace runtime::detail::platform {

@@ -14,17 +14,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "runtime/exceptions.hpp"
 #include "runtime/internal/capture/capture.hpp"
 #include "runtime/internal/capture/frames.hpp"
-#include "runtime/internal/capture/thrown.hpp"
 #include "runtime/internal/fixed_text.hpp"
+#include "runtime/internal/naming/symbolizer.hpp"
 #include "runtime/internal/platform.hpp"
+#include "runtime/internal/signals/alternate_stack.hpp"
 #include "runtime/internal/signals/namer.hpp"
-#include "runtime/internal/signals/threads.hpp"
-#include "runtime/runtime.hpp"
-#include "runtime/trace.hpp"
+#include "runtime/internal/trace_text.hpp"
 
 namespace runtime {
 
@@ -61,19 +60,10 @@ constexpr std::sig_atomic_t depthLimitStop = -1;
 volatile std::sig_atomic_t stoppedFor = 0;
 volatile std::sig_atomic_t reportWritten = 0;
 volatile std::sig_atomic_t outOfMemoryBefore = 0;
-std::atomic<FatalStopHook> stopHook{nullptr};
-static_assert(std::atomic<FatalStopHook>::is_always_lock_free, "read in signal handlers");
+std::atomic<detail::StopHook> stopHook{nullptr};
+static_assert(std::atomic<detail::StopHook>::is_always_lock_free, "read in signal handlers");
 
-/// Lets the program say what the stop interrupted (its running test), once.
-void tellStopHook(std::string_view what) noexcept {
-  const FatalStopHook hook = stopHook.exchange(nullptr);
-  if (hook == nullptr) return;
-  char line[messageRoom];
-  FixedText text(line, sizeof line - 1);
-  text.append(what.substr(0, what.find('\n')));
-  line[text.size()] = '\0';
-  hook(line);
-}
+using detail::tellStopHook;
 
 /// Writes what standard output holds in its buffer, bypassing its lock,
 /// which the interrupted code may hold. The process ends right after.
@@ -91,14 +81,19 @@ FixedText signalTraceReport() noexcept {
   return {reportBuffer, sizeof reportBuffer, trace.size()};
 }
 
-/// The current call trace in ordinary code, named here.
-FixedText currentTraceReport() noexcept {
+/// The current call trace in ordinary code, named here, from the frame
+/// that `caller` returns into outward. Where names do not leave the
+/// runtime's frames out (a stripped program), those inward of it are not
+/// shown either.
+FixedText currentTraceReport(const void* caller) noexcept {
   FixedText trace(reportBuffer, sizeof reportBuffer - messageRoom);
   try {
-    std::string text;
-    rawWriteStackTrace(text);
-    trace.append(text);
+    std::vector<std::uintptr_t> raw;
+    detail::captureRawTrace(raw, caller);
+    const detail::NamedTrace named = detail::nameTrace(detail::RawTraceView(raw));
+    appendCurrentTrace(trace, named.count(), [&](std::size_t i) { return named.lineAt(i); });
   } catch (...) {  // no memory to name it
+    trace.truncate(0);
     trace.append("No stack traceback available\n");
   }
   return {reportBuffer, sizeof reportBuffer, trace.size()};
@@ -153,16 +148,12 @@ void handleSignal(int signal, siginfo_t* info, void* context) {
   signalHandler(signal);
 }
 
-// Before any static initialiser of the program: a fresh process started to
-// name a trace does its work here and ends; any other gets its handlers, so
-// that a signal in an initialiser is reported too.
-__attribute__((constructor(101))) void startEarly() {
-  detail::runNamerIfAsked();
-  detail::warmUpUnwinder();
+}  // namespace
+
+void installFatalStops() noexcept {
+  setChainCallbacks({detail::ensureAlternateStack, callDepthLimitReached});
   registerSignalHandler();
 }
-
-}  // namespace
 
 void registerSignalHandler() noexcept {
   detail::ensureAlternateStack();
@@ -192,10 +183,10 @@ void signalHandler(int signal) noexcept {
   _exit(1);
 }
 
-void callDepthLimitReached() noexcept {
+[[gnu::noinline]] void callDepthLimitReached() noexcept {
   claimReport();
   stoppedFor = depthLimitStop;
-  FixedText report = currentTraceReport();
+  FixedText report = currentTraceReport(__builtin_return_address(0));
   std::array<char, messageRoom> message{};
   report.append(depthLimitMessage(message));
   detail::writeAll(STDERR_FILENO, report.view());
@@ -214,28 +205,22 @@ void raiseOutOfMem() noexcept {
   std::exit(1);
 }
 
-void reportTermination() noexcept {
-  if (const std::exception_ptr escaped = std::current_exception()) {
-    Exception record = exceptionRecord(escaped);
-    // No handler at all: the stack of the throw is still there.
-    try {
-      detail::takeTerminatingTrace(record);
-    } catch (...) {  // no memory for it: the current trace is shown
-    }
-    reportUnhandledError(record);
-    try {
-      tellStopHook("unhandled exception: " + record.msg + " [" + record.name + "]");
-    } catch (...) {  // no memory for the line
-      tellStopHook("unhandled exception");
-    }
-    std::exit(1);
-  }
-  tellStopHook("std::terminate was called");
-  std::abort();
-}
+namespace detail {
 
-void setFatalStopHook(FatalStopHook hook) noexcept {
+void setStopHook(StopHook hook) noexcept {
   stopHook.store(hook);
 }
+
+void tellStopHook(std::string_view what) noexcept {
+  const StopHook hook = stopHook.exchange(nullptr);
+  if (hook == nullptr) return;
+  char line[messageRoom];
+  FixedText text(line, sizeof line - 1);
+  text.append(what.substr(0, what.find('\n')));
+  line[text.size()] = '\0';
+  hook(line);
+}
+
+}  // namespace detail
 
 }  // namespace runtime
