@@ -12,8 +12,6 @@ namespace runtime::detail {
 
 namespace {
 
-// Large enough for the unwinder and the start of the namer.
-constexpr std::size_t alternateStackSize = std::size_t{256} * 1024;
 alignas(16) char mainAlternateStack[alternateStackSize];
 
 thread_local bool stackEnsured;
