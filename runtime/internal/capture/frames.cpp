@@ -44,14 +44,16 @@ struct ChainOwner {
 };
 
 /// The thread's first call: room for the limit's frames, and an alternate
-/// signal stack, so that the thread's stack overflow reports too. calloc
+/// signal stack, so that the thread's stack overflow reports too. malloc
 /// rather than new, which a program may replace with an instrumented
-/// routine of its own.
+/// routine of its own; not zeroed (32 KB at the default limit, a tenth of
+/// what a test program's start-up costs beyond a C++ hello world's): a
+/// slot is written before it is read.
 void allocateChain() noexcept {
   chain.settled = true;
   if (const auto starts = threadStarts.load(std::memory_order_relaxed)) starts();
   const std::size_t capacity = callDepthLimit() + 1;
-  auto* const frames = static_cast<Frame*>(std::calloc(capacity, sizeof(Frame)));
+  auto* const frames = static_cast<Frame*>(std::malloc(capacity * sizeof(Frame)));
   if (frames == nullptr) return;
   thread_local ChainOwner owner;
   chain.frames = frames;
