@@ -183,6 +183,38 @@ inline constexpr bool matchesThroughDoCatch = false;
   asm(".text\n.weak " #name "\n.type " #name ",%function\n" #name ":\n  " RUNTIME_JUMP #target \
       "\n.size " #name ",.-" #name "\n")
 
+/// Defines the weak routine `name`, of three word arguments, which calls
+/// `note` (a hidden routine of the same arguments that returns a pair of
+/// words: the routine to go on in, and a new third argument), then jumps
+/// there with the first two arguments as they came: a wrapper that leaves no
+/// frame of its own on the stack of the routine it goes on in.
+#if defined(__x86_64__)
+#define RUNTIME_NOTE_THEN_JUMP(name, note)                        \
+  asm(".text\n.weak " #name "\n.type " #name ",%function\n" #name \
+      ":\n  .cfi_startproc\n"                                     \
+      "  push %rdi\n  .cfi_adjust_cfa_offset 8\n"                 \
+      "  push %rsi\n  .cfi_adjust_cfa_offset 8\n"                 \
+      "  sub $8, %rsp\n  .cfi_adjust_cfa_offset 8\n"              \
+      "  call " #note                                             \
+      "\n"                                                        \
+      "  add $8, %rsp\n  .cfi_adjust_cfa_offset -8\n"             \
+      "  pop %rsi\n  .cfi_adjust_cfa_offset -8\n"                 \
+      "  pop %rdi\n  .cfi_adjust_cfa_offset -8\n"                 \
+      "  jmp *%rax\n  .cfi_endproc\n.size " #name ",.-" #name "\n")
+#elif defined(__aarch64__)
+#define RUNTIME_NOTE_THEN_JUMP(name, note)                                \
+  asm(".text\n.weak " #name "\n.type " #name ",%function\n" #name         \
+      ":\n  .cfi_startproc\n"                                             \
+      "  stp x29, x30, [sp, #-32]!\n  .cfi_def_cfa_offset 32\n"           \
+      "  .cfi_offset 29, -32\n  .cfi_offset 30, -24\n"                    \
+      "  mov x29, sp\n  stp x0, x1, [sp, #16]\n"                          \
+      "  bl " #note                                                       \
+      "\n"                                                                \
+      "  mov x16, x0\n  mov x2, x1\n  ldp x0, x1, [sp, #16]\n"            \
+      "  ldp x29, x30, [sp], #32\n  .cfi_restore 30\n  .cfi_restore 29\n" \
+      "  .cfi_def_cfa_offset 0\n  br x16\n  .cfi_endproc\n.size " #name ",.-" #name "\n")
+#endif
+
 // ---- The naming's specifics: the loader, the descriptors, the process.
 
 namespace runtime::detail::platform {

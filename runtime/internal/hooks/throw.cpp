@@ -19,6 +19,12 @@ namespace {
 using Throw = void (*)(void*, void*, Destroy);
 using BeginCatch = void* (*)(void*);
 
+/// Where the throw goes on, and with which destructor.
+struct ThrowNoted {
+  Throw next;
+  Destroy destroy;
+};
+
 Throw nextThrow() {
   static const auto next = reinterpret_cast<Throw>(dlsym(RTLD_NEXT, "__cxa_throw"));
   return next;
@@ -45,17 +51,18 @@ extern "C" [[noreturn]] void __cxa_rethrow();
 // Why it exists: an object of any type, thrown anywhere, shows the trace of
 // its throw when it escapes to a guard or ends the process; only the throw
 // knows the object while its stack is intact. So the C++ runtime's throw is
-// wrapped: the object noted first, then the real throw.
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
-extern "C" [[noreturn, gnu::weak]] void __cxa_throw(void* object, void* type,
-                                                    runtime::detail::Destroy destroy) {
+// wrapped: the object noted first, then the real throw, jumped to, so that
+// the unwinding of every throw meets no frame of the wrapper's (each frame
+// costs every throw two look-ups of unwind information).
+extern "C" [[gnu::visibility("hidden"), gnu::used]] runtime::detail::hooks::ThrowNoted
+options_note_throw(void* object, void* type, runtime::detail::Destroy destroy) noexcept {
   using namespace runtime::detail;
   const hooks::Throw next = hooks::nextThrow();
   if (next == nullptr) std::abort();
-  destroy = noteThrow(object, *static_cast<const std::type_info*>(type), destroy);
-  next(object, type, destroy);
-  __builtin_unreachable();
+  return {next, noteThrow(object, *static_cast<const std::type_info*>(type), destroy)};
 }
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
+RUNTIME_NOTE_THEN_JUMP(__cxa_throw, options_note_throw);
 
 // Why it exists: Clang calls no exit hook of the frame chain while an
 // exception unwinds, so the start of a handler, wrapped, drops the routines

@@ -1,5 +1,6 @@
 #include "runtime/internal/signals/fatal.hpp"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
@@ -45,11 +46,20 @@ std::string_view depthLimitMessage(std::span<char> buffer) noexcept {
 
 constexpr std::array handledSignals{SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGPIPE, SIGTERM};
 
-// 128 trace lines of long names and paths, and the message.
-char reportBuffer[256 * 1024];
 // Room kept at the end of the report for the message.
 constexpr std::size_t messageRoom = 512;
-std::uintptr_t rawBuffer[detail::rawTraceCapacity];
+/// What a fatal report is made in: 128 trace lines of long names and paths,
+/// the message, and the raw trace. Mapped when the stops are installed
+/// rather than kept in the program's data, so that the fresh start of the
+/// program that names a trace, which installs none, has that much more of
+/// a small address space for its work.
+struct ReportRoom {
+  char report[256 * 1024];
+  std::uintptr_t raw[detail::rawTraceCapacity];
+};
+std::atomic<ReportRoom*> reportRoom{nullptr};
+// Without that room, a report has its message alone.
+char smallReport[2 * messageRoom];
 // The thread that makes the one fatal report, claimed by its first stop.
 std::atomic<pid_t> reporter{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free, "claimed in signal handlers");
@@ -71,14 +81,22 @@ void writeBufferedOutput() noexcept {
   detail::writeAll(STDOUT_FILENO, detail::platform::pendingOutput(stdout));
 }
 
+FixedText noTraceReport() noexcept {
+  FixedText report(smallReport, sizeof smallReport);
+  report.append("No stack traceback available\n");
+  return report;
+}
+
 /// The current call trace in a signal handler, in the static report buffer:
 /// named by a fresh process, or else as modules and offsets.
 FixedText signalTraceReport() noexcept {
+  ReportRoom* const room = reportRoom.load();
+  if (room == nullptr) return noTraceReport();
   const detail::RawTraceView raw(
-      {rawBuffer, detail::captureRawTrace(rawBuffer, /*fromSignal=*/true)});
-  FixedText trace(reportBuffer, sizeof reportBuffer - messageRoom);
+      {room->raw, detail::captureRawTrace(room->raw, /*fromSignal=*/true)});
+  FixedText trace(room->report, sizeof room->report - messageRoom);
   if (!detail::appendNamedInFreshProcess(raw, trace)) detail::appendModuleOffsets(raw, trace);
-  return {reportBuffer, sizeof reportBuffer, trace.size()};
+  return {room->report, sizeof room->report, trace.size()};
 }
 
 /// The current call trace in ordinary code, named here, from the frame
@@ -86,7 +104,9 @@ FixedText signalTraceReport() noexcept {
 /// runtime's frames out (a stripped program), those inward of it are not
 /// shown either.
 FixedText currentTraceReport(const void* caller) noexcept {
-  FixedText trace(reportBuffer, sizeof reportBuffer - messageRoom);
+  ReportRoom* const room = reportRoom.load();
+  if (room == nullptr) return noTraceReport();
+  FixedText trace(room->report, sizeof room->report - messageRoom);
   try {
     std::vector<std::uintptr_t> raw;
     detail::captureRawTrace(raw, caller);
@@ -96,7 +116,7 @@ FixedText currentTraceReport(const void* caller) noexcept {
     trace.truncate(0);
     trace.append("No stack traceback available\n");
   }
-  return {reportBuffer, sizeof reportBuffer, trace.size()};
+  return {room->report, sizeof room->report, trace.size()};
 }
 
 std::string_view signalMessage(int signal) noexcept {
@@ -151,6 +171,11 @@ void handleSignal(int signal, siginfo_t* info, void* context) {
 }  // namespace
 
 void installFatalStops() noexcept {
+  if (reportRoom.load() == nullptr) {
+    void* const room = mmap(nullptr, sizeof(ReportRoom), PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room != MAP_FAILED) reportRoom.store(static_cast<ReportRoom*>(room));
+  }
   setChainCallbacks({detail::ensureAlternateStack, callDepthLimitReached});
   registerSignalHandler();
 }
