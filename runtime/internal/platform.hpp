@@ -129,6 +129,17 @@ bool unwinderFinds(const void* code) noexcept;
   return object;
 }
 
+/// The first address of the C++ runtime's own throw, behind every wrapper
+/// of it (the runtime's hook, a sanitizer's); 0 where it cannot be told.
+[[nodiscard]] inline std::uintptr_t cxxRuntimeThrow() noexcept {
+#if defined(__GLIBC__) && defined(__GLIBCXX__)
+  // Only libstdc++ defines it under its symbol version.
+  return reinterpret_cast<std::uintptr_t>(dlvsym(RTLD_DEFAULT, "__cxa_throw", "CXXABI_1.3"));
+#else
+  return 0;
+#endif
+}
+
 /// Whether the C++ runtime matches a handler through its type's virtual
 /// `__do_catch`, which the escape probe's type information overrides
 /// (libstdc++).

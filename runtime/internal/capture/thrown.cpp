@@ -137,13 +137,15 @@ std::span<const std::uintptr_t> throwRoutines() {
                                "_ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE",
                                "__cxa_call_terminate",
                                "_ZSt9terminatev"};
-    std::array<std::uintptr_t, names.size() + 2> found{};
+    std::array<std::uintptr_t, names.size() + 3> found{};
     // The throw as this module's code calls it (the hook, where it is the
-    // one), and the C++ runtime's own, behind it.
+    // one), the next one (a sanitizer's wrapper, say), and the C++
+    // runtime's own, which the hook may reach through that one.
     found[0] = reinterpret_cast<std::uintptr_t>(&__cxxabiv1::__cxa_throw);
     found[1] = reinterpret_cast<std::uintptr_t>(dlsym(RTLD_NEXT, "__cxa_throw"));
+    found[2] = platform::cxxRuntimeThrow();
     for (std::size_t i = 0; i < names.size(); ++i) {
-      found[i + 2] = reinterpret_cast<std::uintptr_t>(dlsym(RTLD_DEFAULT, names[i]));
+      found[i + 3] = reinterpret_cast<std::uintptr_t>(dlsym(RTLD_DEFAULT, names[i]));
     }
     return found;
   }();
