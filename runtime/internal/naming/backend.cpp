@@ -17,6 +17,8 @@
 #include <set>
 #include <string_view>
 
+#include "runtime/internal/hooks/closed_modules.hpp"
+
 #if defined(OPTIONS_HAVE_LIBDW)
 #include <dwarf.h>
 #include <elfutils/libdwelf.h>
@@ -657,6 +659,11 @@ void useModules(const std::vector<LoadedModule>& modules) {
 }
 
 bool moduleAt(std::uintptr_t address, Module& module) {
+  // A module unloaded since the trace was taken, as it was.
+  if (hooks::ClosedModule closed; hooks::closedModuleAt(address, closed)) {
+    module = {closed.path, closed.bias, false};
+    return true;
+  }
   Dwfl_Module* found = moduleOf(address);
   if (found == nullptr) return false;
   Dwarf_Addr bias = 0;
@@ -675,6 +682,7 @@ bool moduleAt(std::uintptr_t address, Module& module) {
 }
 
 bool symbolAt(std::uintptr_t address, Symbol& symbol) {
+  if (hooks::ClosedModule closed; hooks::closedModuleAt(address, closed)) return false;
   Dwfl_Module* module = moduleOf(address);
   if (module == nullptr) return false;
   std::optional<SymbolIndex>& symbols = indexOf(module).symbols;
@@ -766,6 +774,11 @@ bool loaderRecord(std::uintptr_t address, Dl_info& info, Record*& record, int wh
 void useModules(const std::vector<LoadedModule>& /*modules*/) {}
 
 bool moduleAt(std::uintptr_t address, Module& module) {
+  // A module unloaded since the trace was taken, as it was.
+  if (hooks::ClosedModule closed; hooks::closedModuleAt(address, closed)) {
+    module = {closed.path, closed.bias, false};
+    return true;
+  }
   Dl_info info{};
   link_map* loaded = nullptr;
   if (!loaderRecord(address, info, loaded, RTLD_DL_LINKMAP) || info.dli_fname == nullptr) {
@@ -777,6 +790,7 @@ bool moduleAt(std::uintptr_t address, Module& module) {
 }
 
 bool symbolAt(std::uintptr_t address, Symbol& symbol) {
+  if (hooks::ClosedModule closed; hooks::closedModuleAt(address, closed)) return false;
   Dl_info info{};
   ElfW(Sym)* entry = nullptr;
   if (!loaderRecord(address, info, entry, RTLD_DL_SYMENT) || info.dli_sname == nullptr) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "runtime/internal/hooks/closed_modules.hpp"
 #include "runtime/internal/naming/backend.hpp"
 #include "runtime/internal/naming/demangle.hpp"
 #include "runtime/internal/naming/hidden.hpp"
@@ -121,6 +122,12 @@ std::string symbolName(std::uintptr_t address) {
 /// trace may find the memory to read it.
 const std::vector<Place>* placesAt(std::uintptr_t address) {
   static std::map<std::uintptr_t, std::vector<Place>> named;
+  // An unload may have put another module at the addresses kept; a module
+  // unloaded since the trace was taken is named by its offset alone.
+  static std::uintptr_t namedAfter = 0;
+  if (namedAfter != hooks::unloadCount()) named.clear();
+  namedAfter = hooks::unloadCount();
+  if (hooks::ClosedModule closed; hooks::closedModuleAt(address, closed)) return nullptr;
   if (const auto known = named.find(address); known != named.end()) return &known->second;
   const std::optional<std::vector<naming::Place>> found = naming::placesAt(address);
   if (!found) return nullptr;
@@ -658,6 +665,7 @@ TraceLine NamedTrace::lineAt(std::size_t i) const {
 NamedTrace nameTrace(RawTraceView raw) {
   if (raw.empty()) return {};
   const std::lock_guard<std::mutex> hold(namingLock());
+  hooks::nameAsOf(raw.unloads());
   return raw.chainCount() > 0 ? nameChain(raw) : nameStack(raw);
 }
 
