@@ -84,23 +84,37 @@ std::string withOffsetsNamed(std::string trace, const Routine& routine) {
   return trace;
 }
 
-/// A raise through a module that is unloaded before its trace is named,
-/// and another module of the same size loaded in its place.
-void traceThroughUnloaded() {
-  void* const gone = load(LAYOUTS_GONE_LIBRARY);
-  const auto callBack = reinterpret_cast<void (*)(void (*)())>(dlsym(gone, "goneCallBack"));
-  const Routine routine = offsetsOf(reinterpret_cast<void*>(callBack));
-  std::string trace;
+/// The trace of a raise that `routine` of `library` calls back into.
+std::string traceThrough(void* library, const char* routine) {
+  const auto callBack = reinterpret_cast<void (*)(void (*)())>(dlsym(library, routine));
   try {
     callBack(fail);  // @gone-call
   } catch (const runtime::Exception& e) {
-    const runtime::Exception kept = e;
+    return runtime::getStackTrace(e);
+  }
+  return {};
+}
+
+/// A raise through a module that is unloaded before its trace is named
+/// again, and another module of the same size loaded in its place, whose
+/// own trace is named first: neither trace takes the other's names.
+void traceThroughUnloaded() {
+  void* const gone = load(LAYOUTS_GONE_LIBRARY);
+  const Routine routine = offsetsOf(dlsym(gone, "goneCallBack"));
+  std::string kept;
+  const auto callBack = reinterpret_cast<void (*)(void (*)())>(dlsym(gone, "goneCallBack"));
+  try {
+    callBack(fail);  // @gone-kept-call
+  } catch (const runtime::Exception& e) {
+    kept = runtime::getStackTrace(e);  // named while it is loaded
+    const runtime::Exception copy = e;
     dlclose(gone);
     void* const other = load(LAYOUTS_OTHER_LIBRARY);
-    trace = runtime::getStackTrace(kept);
+    std::fputs(traceThrough(other, "lateCallBack").c_str(), stderr);  // @late-trace
+    kept += runtime::getStackTrace(copy);
     dlclose(other);
   }
-  std::fputs(withOffsetsNamed(trace, routine).c_str(), stderr);
+  std::fputs(withOffsetsNamed(kept, routine).c_str(), stderr);
 }
 
 }  // namespace

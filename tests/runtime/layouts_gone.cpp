@@ -3,7 +3,7 @@
 // copy is named after it is unloaded and the other, of the same size, is
 // loaded in its place.
 extern "C" [[gnu::noinline]] void LAYOUTS_CALL_BACK(void (*back)()) {
-  back();
+  back();  // @gone-back
   // Not a tail call: the module's frame stays on the stack.
   asm volatile("" ::: "memory");
 }

@@ -246,6 +246,12 @@ Session& session() {
 Dwfl_Module* moduleOf(std::uintptr_t address) {
   Session& state = session();
   if (state.modules == nullptr) return nullptr;
+  // A module unloaded since they were read: another may stand in its place.
+  static std::uintptr_t readAt = 0;
+  if (!state.given && readAt != hooks::unloadCount()) {
+    readAt = hooks::unloadCount();
+    reportOwnModules(state.modules);
+  }
   Dwfl_Module* module = dwfl_addrmodule(state.modules, address);
   if (module == nullptr && !state.given) {
     // A module loaded since the modules were last read (dlopen).
