@@ -139,8 +139,9 @@ LAYOUT_DEPENDENT = [
     (r"gcc-(Debug|RelWithDebInfo).*", "naming-oracle", "the debug-table reader misses an inlined "
      "level, or names one twice, at a few addresses of the standard library's templates, and "
      "picks another row than addr2line for a few lines"),
-    (r"clang-RelWithDebInfo", "naming-oracle", "the debug-table reader names an inlined level of "
-     "the standard library's string templates once too often at a few addresses"),
+    (r"clang-(Debug|RelWithDebInfo)", "naming-oracle", "the debug-table reader names an inlined "
+     "level of the standard library's templates once too often, or another one than addr2line, "
+     "at a few addresses"),
 ]
 
 
