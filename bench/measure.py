@@ -349,6 +349,20 @@ def bench_checks(builds, args, results):
     bench_failing_checks(builds, args, results)
 
 
+def scoped_row(where, build, plain_ir, few, args, results):
+    """A passing check inside a section and a scope of context, beside a plain one."""
+    scoped = [str(build / "check_ours_scoped")]
+    scoped_ir = per_added(lambda count: callgrind(scoped, env=check_env(count)), few,
+                          args.callgrind_checks)
+    r_scoped = ratio(scoped_ir, plain_ir)
+    results.add("passing check", where, "ours in a section, with INFO",
+                "instructions per check", scoped_ir, "Ir")
+    results.add("passing check", where, "ours in a section, with INFO",
+                "instructions per check", r_scoped, "x", "ours")
+    results.goal(f"a passing check ({where}) in a section with INFO / a plain one, Ir",
+                 r_scoped, 1.5)
+
+
 def check_row(compiler, kind, build, suffix, on, few, args, results, rows):
     """The passing check's rows and goals of one build, on one kind of operand."""
     level = CHECK_LEVELS[kind]
@@ -376,16 +390,7 @@ def check_row(compiler, kind, build, suffix, on, few, args, results, rows):
     if not suffix:
         results.goal(f"a passing check ({where}), Ir (ours)", ours[0],
                      PASSING_LIMITS[level])
-    scoped = [str(build / f"check_ours_scoped{suffix}")]
-    scoped_ir = per_added(lambda count: callgrind(scoped, env=check_env(count)), few,
-                          args.callgrind_checks)
-    r_scoped = ratio(scoped_ir, ours[0])
-    results.add("passing check", where, "ours in a section, with INFO",
-                "instructions per check", scoped_ir, "Ir")
-    results.add("passing check", where, "ours in a section, with INFO",
-                "instructions per check", r_scoped, "x", "ours")
-    results.goal(f"a passing check ({where}) in a section with INFO / a plain one, Ir",
-                 r_scoped, 1.5)
+        scoped_row(where, build, ours[0], few, args, results)
     results.goal(f"a passing check ({where}), allocations (ours)", ours[1], 0)
     for harness, (per_check, allocations, wall_ns) in figures.items():
         r_ir, r_ns = ratio(ours[0], per_check), ratio(ours[2], wall_ns)

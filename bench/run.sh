@@ -54,6 +54,10 @@ for cxx in "${compilers[@]}"; do
       "${flags[@]}" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log" >&2; exit 1; }
     grep -h "is not installed" "$dir.configure.log" || true
     cmake --build "$dir"
+    # The checks on strings are measured only: a build check compiles them once.
+    if ((!build_only)) || [[ $dir == "$out/debug" ]]; then
+      cmake --build "$dir" --target bench_string_checks
+    fi
   done
 done
 
