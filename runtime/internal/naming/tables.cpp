@@ -34,7 +34,8 @@ enum : std::uint64_t {
 };
 
 /// Reads the encoded values of a section, little-endian; once it runs past
-/// its end it stays failed and reads zeros.
+/// its end it stays failed and reads zeros. Inlined whatever the build's
+/// optimisation: a trace's reading is a few tight loops over it.
 class Reader {
  public:
   explicit Reader(std::span<const std::byte> bytes) : bytes_(bytes) {}
@@ -43,7 +44,7 @@ class Reader {
   [[nodiscard]] bool atEnd() const { return at_ >= bytes_.size(); }
   [[nodiscard]] std::size_t position() const { return at_; }
 
-  std::uint64_t fixed(std::size_t size) {
+  [[gnu::always_inline]] std::uint64_t fixed(std::size_t size) {
     if (!has(size)) return 0;
     std::uint64_t value = 0;
     for (std::size_t i = size; i-- > 0;) {
@@ -52,15 +53,15 @@ class Reader {
     at_ += size;
     return value;
   }
-  std::uint8_t byte() { return static_cast<std::uint8_t>(fixed(1)); }
+  [[gnu::always_inline]] std::uint8_t byte() {
+    if (!has(1)) return 0;
+    return std::to_integer<std::uint8_t>(bytes_[at_++]);
+  }
 
-  std::uint64_t unsignedLeb() {
-    std::uint64_t value = 0;
-    for (unsigned shift = 0;; shift += 7) {
-      const std::uint8_t part = byte();
-      if (shift < 64) value |= static_cast<std::uint64_t>(part & 0x7f) << shift;
-      if ((part & 0x80) == 0 || !ok_) return value;
-    }
+  [[gnu::always_inline]] std::uint64_t unsignedLeb() {
+    const std::uint8_t first = byte();
+    if ((first & 0x80) == 0) return first;
+    return unsignedLebRest(first);
   }
   std::int64_t signedLeb() {
     std::uint64_t value = 0;
@@ -88,14 +89,23 @@ class Reader {
     return start;
   }
 
-  void skip(std::uint64_t size) {
+  [[gnu::always_inline]] void skip(std::uint64_t size) {
     if (has(size)) at_ += size;
   }
 
  private:
-  bool has(std::uint64_t size) {
+  [[gnu::always_inline]] bool has(std::uint64_t size) {
     ok_ = ok_ && size <= bytes_.size() - at_;
     return ok_;
+  }
+
+  std::uint64_t unsignedLebRest(std::uint8_t first) {
+    std::uint64_t value = first & 0x7f;
+    for (unsigned shift = 7;; shift += 7) {
+      const std::uint8_t part = byte();
+      if (shift < 64) value |= static_cast<std::uint64_t>(part & 0x7f) << shift;
+      if ((part & 0x80) == 0 || !ok_) return value;
+    }
   }
 
   std::span<const std::byte> bytes_;
@@ -386,22 +396,35 @@ bool readNumber(Reader& reader, std::uint64_t form, const UnitShape& shape, std:
   }
 }
 
-/// An attribute's name and form.
+/// An attribute's name and form, and the size of its value where the form
+/// fixes it (else -1).
 struct Attribute {
   std::uint64_t name;
   std::uint64_t form;
+  int size;
 };
+
+bool isScope(std::uint64_t tag) {
+  return tag == tagSubprogram || tag == tagInlinedSubroutine || tag == tagLexicalBlock ||
+         tag == tagTryBlock || tag == tagCatchBlock;
+}
 
 /// One abbreviation: an entry's tag, whether it has children, its
 /// attributes (a part of the table's list of them).
 struct Abbreviation {
   std::uint64_t tag = 0;
   bool children = false;
+  bool scope = false;  ///< a routine or block, which may hold the address
   std::span<const Attribute> attributes;
   /// Whether the scan reads any of its values: code addresses, a sibling.
   bool read = false;
   /// The size of its values where every one has a fixed size; else -1.
   int size = -1;
+  /// Where its sibling's offset stands from the entry's values, where only
+  /// values of fixed size come before it; else -1. Most entries the scan
+  /// passes over are read no further.
+  int siblingAt = -1;
+  std::uint64_t siblingForm = 0;
 };
 
 /// A unit's abbreviations, by their codes.
@@ -426,7 +449,7 @@ class Abbreviations {
         const std::uint64_t form = reader.unsignedLeb();
         if ((name == 0 && form == 0) || !reader.ok()) break;
         if (form == formImplicitConst) reader.signedLeb();
-        attributes_.push_back({name, form});
+        attributes_.push_back({name, form, fixedSize(form, shape)});
       }
     }
     if (!reader.ok()) {
@@ -438,13 +461,8 @@ class Abbreviations {
       const std::size_t end = i + 1 < starts.size() ? starts[i + 1].second : attributes_.size();
       Abbreviation& entry = table_[starts[i].first];
       entry.attributes = std::span(attributes_).subspan(starts[i].second, end - starts[i].second);
-      entry.size = 0;
-      for (const Attribute& attribute : entry.attributes) {
-        entry.read = entry.read || attribute.name == attributeLowPc ||
-                     attribute.name == attributeRanges || attribute.name == attributeSibling;
-        const int size = fixedSize(attribute.form, shape);
-        entry.size = size < 0 || entry.size < 0 ? -1 : entry.size + size;
-      }
+      entry.scope = isScope(entry.tag);
+      describe(entry);
     }
   }
 
@@ -456,14 +474,23 @@ class Abbreviations {
   }
 
  private:
+  static void describe(Abbreviation& entry) {
+    entry.size = 0;
+    for (const Attribute& attribute : entry.attributes) {
+      entry.read = entry.read || attribute.name == attributeLowPc ||
+                   attribute.name == attributeRanges || attribute.name == attributeSibling;
+      if (attribute.name == attributeSibling && entry.siblingAt < 0 && entry.size >= 0 &&
+          attribute.size > 0) {
+        entry.siblingAt = entry.size;
+        entry.siblingForm = attribute.form;
+      }
+      entry.size = attribute.size < 0 || entry.size < 0 ? -1 : entry.size + attribute.size;
+    }
+  }
+
   std::vector<Abbreviation> table_;
   std::vector<Attribute> attributes_;
 };
-
-bool isScope(std::uint64_t tag) {
-  return tag == tagSubprogram || tag == tagInlinedSubroutine || tag == tagLexicalBlock ||
-         tag == tagTryBlock || tag == tagCatchBlock;
-}
 
 /// What the scan reads of one entry's attributes.
 struct EntryFacts {
@@ -479,7 +506,7 @@ bool readEntry(Reader& reader, const Abbreviation& abbreviation, const UnitShape
   bool lowRead = false;
   bool highRead = false;
   bool highIsOffset = false;
-  for (const auto& [name, form] : abbreviation.attributes) {
+  for (const auto& [name, form, size] : abbreviation.attributes) {
     std::uint64_t value = 0;
     const bool wanted =
         name == attributeLowPc || name == attributeHighPc || name == attributeSibling;
@@ -494,6 +521,8 @@ bool readEntry(Reader& reader, const Abbreviation& abbreviation, const UnitShape
       } else {
         facts.sibling = value;
       }
+    } else if (size >= 0) {
+      reader.skip(static_cast<std::uint64_t>(size));
     } else if (!skipValue(reader, form, shape)) {
       return false;
     }
@@ -502,6 +531,20 @@ bool readEntry(Reader& reader, const Abbreviation& abbreviation, const UnitShape
   if (highIsOffset) facts.high += facts.low;
   facts.readable = lowRead && highRead;
   return reader.ok();
+}
+
+/// The offset in the unit of the next sibling of an entry that the scan
+/// passes over, read straight from its values (`reader` stands at them);
+/// 0 where that cannot be done.
+std::uint64_t siblingOf(const Reader& reader, const Abbreviation& abbreviation,
+                        const UnitShape& shape) {
+  if (abbreviation.siblingAt < 0) return 0;
+  Reader peek = reader;
+  peek.skip(static_cast<std::uint64_t>(abbreviation.siblingAt));
+  std::uint64_t sibling = 0;
+  if (!readNumber(peek, abbreviation.siblingForm, shape, sibling) || !peek.ok()) return 0;
+  // Past the entry's values read so far: a scan only moves forward.
+  return sibling > peek.position() ? sibling : 0;
 }
 
 }  // namespace
@@ -542,7 +585,7 @@ std::optional<std::vector<std::uint64_t>> scopesAt(const EntrySections& sections
   const std::span<const std::byte> bytes = sections.units.subspan(unit, start + length);
   Reader reader(bytes);
   reader.skip(header.position());
-  std::vector<bool> searching;  // per open list of children: whether it is searched
+  std::vector<std::uint8_t> searching;  // per open list of children: whether it is searched
   std::vector<std::uint64_t> path;
   std::size_t pathLevel = 0;  // the level of the last scope entered's children
   while (reader.ok() && !reader.atEnd()) {
@@ -558,6 +601,16 @@ std::optional<std::vector<std::uint64_t>> scopesAt(const EntrySections& sections
     const Abbreviation* found = table.find(code);
     if (found == nullptr) return std::nullopt;
     const Abbreviation& abbreviation = *found;
+    const bool searched = !searching.empty() && searching.back() != 0;
+    const bool enters = searched && (everywhere || abbreviation.tag == tagNamespace);
+    if (!abbreviation.scope && abbreviation.children && !enters && !searching.empty()) {
+      // Passed over with its children, where its sibling says how far.
+      const std::uint64_t sibling = siblingOf(reader, abbreviation, shape);
+      if (sibling != 0 && sibling <= bytes.size()) {
+        reader.skip(sibling - reader.position());
+        continue;
+      }
+    }
     EntryFacts facts;
     if (!abbreviation.read && abbreviation.size >= 0) {
       reader.skip(static_cast<std::uint64_t>(abbreviation.size));
@@ -566,26 +619,25 @@ std::optional<std::vector<std::uint64_t>> scopesAt(const EntrySections& sections
     }
     if (abbreviation.tag == tagCompileUnit && searching.empty()) {
       if (!abbreviation.children) return path;
-      searching.push_back(true);
+      searching.push_back(1);
       continue;
     }
     if (searching.empty()) return std::nullopt;
-    const bool searched = searching.back();
-    if (searched && isScope(abbreviation.tag) && facts.hasCode &&
+    if (searched && abbreviation.scope && facts.hasCode &&
         (facts.readable ? facts.low <= address && address < facts.high : holds(offset))) {
       path.push_back(offset);
       if (!abbreviation.children) return path;
-      searching.push_back(true);
+      searching.push_back(1);
       pathLevel = searching.size();
       continue;
     }
     if (!abbreviation.children) continue;
-    if (searched && (everywhere || abbreviation.tag == tagNamespace)) {
-      searching.push_back(true);
+    if (enters) {
+      searching.push_back(1);
     } else if (facts.sibling > reader.position() && facts.sibling <= bytes.size()) {
       reader.skip(facts.sibling - reader.position());  // past its children
     } else {
-      searching.push_back(false);
+      searching.push_back(0);
     }
   }
   return std::nullopt;
@@ -667,6 +719,7 @@ std::optional<LineTable> LineTable::read(const LineSections& sections, std::uint
     }
     table.files_.push_back(path.append(entry.path));
   }
+  if (!table.indexSequences()) return std::nullopt;
   return table;
 }
 
@@ -674,34 +727,30 @@ const char* LineTable::file(std::uint64_t index) const {
   return index < files_.size() ? files_[index].c_str() : nullptr;
 }
 
-bool LineTable::rowAt(std::uint64_t address, std::optional<LineRow>& row) const {
-  struct State {
-    std::uint64_t address = 0;
-    std::uint64_t file = 1;
-    std::int64_t line = 1;
-    bool end = false;
-  };
+namespace {
+
+/// The state of a line program between its rows.
+struct LineState {
+  std::uint64_t address = 0;
+  std::uint64_t file = 1;
+  std::int64_t line = 1;
+  bool end = false;
+};
+
+}  // namespace
+
+template <class OnRow>
+bool LineTable::run(std::span<const std::byte> code, OnRow&& onRow) const {
   const Program& program = program_;
-  Reader reader(program.code);
-  State state;
-  State best;
-  bool found = false;
-  // The rows at the highest address at or below `address`: the last one
-  // there, but one that ends a sequence only where no other row is there.
-  const auto emit = [&] {
-    if (state.address <= address &&
-        (!found || state.address > best.address || (state.address == best.address && !state.end))) {
-      best = state;
-      found = true;
-    }
-  };
+  Reader reader(code);
+  LineState state;
   while (!reader.atEnd() && reader.ok()) {
     const std::uint8_t opcode = reader.byte();
     if (opcode >= program.opcodeBase) {
       const unsigned adjusted = opcode - program.opcodeBase;
       state.address += std::uint64_t{program.minimumLength} * (adjusted / program.lineRange);
       state.line += program.lineBase + static_cast<int>(adjusted % program.lineRange);
-      emit();
+      if (!onRow(state, reader.position())) return true;
       continue;
     }
     switch (opcode) {
@@ -712,9 +761,12 @@ bool LineTable::rowAt(std::uint64_t address, std::optional<LineRow>& row) const 
         const std::uint8_t extended = reader.byte();
         if (extended == endSequence) {
           state.end = true;
-          emit();
-          state = State{};
-        } else if (extended == setAddress) {
+          reader.skip(next - reader.position());
+          if (!onRow(state, reader.position())) return true;
+          state = LineState{};
+          continue;
+        }
+        if (extended == setAddress) {
           if (length - 1 != 8 && length - 1 != 4) return false;
           state.address = reader.fixed(length - 1);
         } else if (extended == 3) {
@@ -724,7 +776,7 @@ bool LineTable::rowAt(std::uint64_t address, std::optional<LineRow>& row) const 
         break;
       }
       case copy:
-        emit();
+        if (!onRow(state, reader.position())) return true;
         break;
       case advancePc:
         state.address += program.minimumLength * reader.unsignedLeb();
@@ -746,9 +798,53 @@ bool LineTable::rowAt(std::uint64_t address, std::optional<LineRow>& row) const 
         for (std::uint8_t i = 0; i < program.operandCounts[opcode - 1U]; ++i) reader.unsignedLeb();
     }
   }
-  if (!reader.ok()) return false;
+  return reader.ok();
+}
+
+bool LineTable::indexSequences() {
+  Sequence current;
+  bool open = false;
+  const bool read = run(program_.code, [&](const LineState& state, std::size_t at) {
+    if (!open) current = Sequence{state.address, 0, current.finish, 0};
+    open = true;
+    if (state.end) {
+      current.end = state.address;
+      current.finish = at;
+      // One that holds no code holds no address either.
+      if (current.low < current.end) sequences_.push_back(current);
+      open = false;
+    }
+    return true;
+  });
+  // A sequence cut short by the program's end holds no address: its end is
+  // not known.
+  std::stable_sort(sequences_.begin(), sequences_.end(),
+                   [](const Sequence& a, const Sequence& b) { return a.end < b.end; });
+  return read;
+}
+
+bool LineTable::rowAt(std::uint64_t address, std::optional<LineRow>& row) const {
   row.reset();
-  if (found && !best.end) row = LineRow{best.file, best.line};
+  // The sequence that ends first above it holds it, or it lies in a gap.
+  const auto sequence =
+      std::upper_bound(sequences_.begin(), sequences_.end(), address,
+                       [](std::uint64_t value, const Sequence& each) { return value < each.end; });
+  if (sequence == sequences_.end() || sequence->low > address) return true;
+  // Its last row at the highest address at or below it; the sequence's end
+  // is above it.
+  LineState best;
+  bool found = false;
+  const auto see = [&](const LineState& state, std::size_t /*at*/) {
+    if (!state.end && state.address <= address && (!found || state.address >= best.address)) {
+      best = state;
+      found = true;
+    }
+    return true;
+  };
+  if (!run(program_.code.subspan(sequence->begin, sequence->finish - sequence->begin), see)) {
+    return false;
+  }
+  if (found) row = LineRow{best.file, best.line};
   return true;
 }
 

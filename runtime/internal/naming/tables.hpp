@@ -69,16 +69,17 @@ using HoldsAddress = std::function<bool(std::uint64_t entry)>;
 class LineTable {
  public:
   /// The table at `offset` in `sections.lines`, of a unit compiled in
-  /// `compilationFolder`; none when it is malformed or uses a form that is
-  /// not read here (the caller then asks the debug library).
+  /// `compilationFolder`; none when it is malformed or uses a form or an
+  /// opcode that is not read here (the caller then asks the debug library).
+  /// Runs its program once, to find its sequences.
   [[nodiscard]] static std::optional<LineTable> read(const LineSections& sections,
                                                      std::uint64_t offset,
                                                      std::string_view compilationFolder);
 
-  /// Sets `row` to the row that holds `address` (a module address): the
-  /// last one at or below it, unless that ends a sequence; none in a gap
-  /// between sequences. False when the program is malformed or uses an
-  /// opcode not read here.
+  /// Sets `row` to the row that holds `address` (a module address): in the
+  /// sequence of rows whose code holds it (the one that ends first, where
+  /// sequences overlap), the last one at or below it; none in a gap between
+  /// sequences. Runs that sequence alone. False when it is malformed.
   [[nodiscard]] bool rowAt(std::uint64_t address, std::optional<LineRow>& row) const;
 
   /// The path of file `index` (its folder joined to its name where the
@@ -96,8 +97,29 @@ class LineTable {
     std::vector<std::uint8_t> operandCounts;  ///< of the standard opcodes
   };
 
+  /// A sequence of rows of the program: where its bytes are, and the
+  /// addresses of its rows, so that a look-up runs only the sequences that
+  /// can hold its address.
+  struct Sequence {
+    std::uint64_t low = 0;  ///< its first row's address
+    std::uint64_t end = 0;  ///< the address its end row stands at, past its code
+    std::size_t begin = 0;  ///< offsets into the program's code
+    std::size_t finish = 0;
+  };
+
+  /// Runs the program over `code` (all of it, or one sequence), calling
+  /// `onRow(state, offset past the row)` for each row until it returns
+  /// false; false when the program is malformed or uses an opcode not read
+  /// here.
+  template <class OnRow>
+  bool run(std::span<const std::byte> code, OnRow&& onRow) const;
+
+  /// Finds the program's sequences; false as `run`.
+  bool indexSequences();
+
   Program program_;
   std::vector<std::string> files_;
+  std::vector<Sequence> sequences_;  ///< by their ends
 };
 
 }  // namespace runtime::detail::naming
