@@ -214,6 +214,8 @@ struct ModuleIndex {
   struct Sections {
     LineSections lines;
     EntrySections entries;
+    /// In a file mapping whose pages can be given back once read.
+    bool releasable = false;
   };
   std::optional<Sections> sections;
   /// By the unit's offset; none where the debug library reads the table.
@@ -403,6 +405,9 @@ const ModuleIndex::Sections& sectionsOf(ModuleIndex& index, Dwarf_Die& unit) {
     index.sections = {{sectionBytes(elf, ".debug_line"), sectionBytes(elf, ".debug_line_str"),
                        sectionBytes(elf, ".debug_str")},
                       {sectionBytes(elf, ".debug_info"), sectionBytes(elf, ".debug_abbrev")}};
+    GElf_Ehdr file{};
+    index.sections->releasable = gelf_getehdr(elf, &file) != nullptr && file.e_type != ET_REL &&
+                                 inFileMapping(index.sections->entries.units);
   }
   return *index.sections;
 }
@@ -597,8 +602,12 @@ std::vector<Dwarf_Die> scopesAt(Dwfl_Module* module, Dwarf_Die& found, Dwarf_Die
       Dwarf_Die entry;
       return dwarf_offdie(dwarf, offset, &entry) != nullptr && dwarf_haspc(&entry, pc) == 1;
     };
-    if (const auto offsets = naming::scopesAt(sectionsOf(indexOf(module), unit).entries, header, pc,
-                                              holds, everywhere)) {
+    const ModuleIndex::Sections& sections = sectionsOf(indexOf(module), unit);
+    const auto offsets = naming::scopesAt(sections.entries, header, pc, holds, everywhere);
+    // The scan read much of the unit, of which a trace needs a few entries
+    // more: its pages are given back (and read again where touched).
+    if (sections.releasable) releasePages(unitBytes(sections.entries.units, header));
+    if (offsets) {
       for (const std::uint64_t offset : *offsets) {
         Dwarf_Die entry;
         if (dwarf_offdie(dwarf, offset, &entry) == nullptr) return {};

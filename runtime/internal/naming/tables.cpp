@@ -643,6 +643,15 @@ std::optional<std::vector<std::uint64_t>> scopesAt(const EntrySections& sections
   return std::nullopt;
 }
 
+std::span<const std::byte> unitBytes(std::span<const std::byte> section, std::uint64_t offset) {
+  if (offset >= section.size()) return {};
+  Reader reader(section.subspan(offset));
+  std::uint64_t length = reader.fixed(4);
+  if (length == 0xffffffff) length = reader.fixed(8);
+  if (!reader.ok() || length > section.size() - offset - reader.position()) return {};
+  return section.subspan(offset, reader.position() + length);
+}
+
 std::vector<UnitAddresses> readUnitIndex(std::span<const std::byte> index) {
   std::vector<UnitAddresses> entries;
   for (std::size_t set = 0; set < index.size();) {
@@ -712,19 +721,21 @@ std::optional<LineTable> LineTable::read(const LineSections& sections, std::uint
   if (!read || programStart > unit.size()) return std::nullopt;
   program.code = unit.subspan(programStart);
   for (const Entry& entry : files) {
-    std::string path;
-    if (entry.path[0] != '/' && entry.folder < folders.size() &&
-        folders[entry.folder].path != nullptr) {
-      path.append(folders[entry.folder].path).append("/");
-    }
-    table.files_.push_back(path.append(entry.path));
+    const bool inFolder = entry.path[0] != '/' && entry.folder < folders.size();
+    table.names_.push_back({entry.path, inFolder ? folders[entry.folder].path : nullptr});
   }
-  if (!table.indexSequences()) return std::nullopt;
+  table.paths_.resize(table.names_.size());
   return table;
 }
 
 const char* LineTable::file(std::uint64_t index) const {
-  return index < files_.size() ? files_[index].c_str() : nullptr;
+  if (index >= names_.size()) return nullptr;
+  std::string& path = paths_[index];
+  if (path.empty()) {
+    if (names_[index].folder != nullptr) path.append(names_[index].folder).append("/");
+    path.append(names_[index].path);
+  }
+  return path.c_str();
 }
 
 namespace {
@@ -801,50 +812,90 @@ bool LineTable::run(std::span<const std::byte> code, OnRow&& onRow) const {
   return reader.ok();
 }
 
-bool LineTable::indexSequences() {
-  Sequence current;
-  bool open = false;
-  const bool read = run(program_.code, [&](const LineState& state, std::size_t at) {
-    if (!open) current = Sequence{state.address, 0, current.finish, 0};
-    open = true;
-    if (state.end) {
-      current.end = state.address;
-      current.finish = at;
-      // One that holds no code holds no address either.
-      if (current.low < current.end) sequences_.push_back(current);
-      open = false;
+namespace {
+
+/// The row that a look-up keeps: the last one at the highest address at or
+/// below the one looked for, but no sequence's end (past its code).
+struct BestRow {
+  LineState row;
+  bool found = false;
+
+  void see(const LineState& state, std::uint64_t address) {
+    if (!state.end && state.address <= address && (!found || state.address >= row.address)) {
+      row = state;
+      found = true;
     }
-    return true;
-  });
+  }
+};
+
+}  // namespace
+
+bool LineTable::indexSequences(std::uint64_t address, std::optional<LineRow>& row) const {
+  Sequence current;
+  BestRow best;
+  bool open = false;
+  // The rows of the sequences that hold it, by the sequence's end.
+  std::vector<std::pair<std::uint64_t, BestRow>> holding;
+  sequences_.clear();
+  // Inlined, as each row calls it.
+  const bool read = run(
+      program_.code, [&](const LineState& state, std::size_t at) __attribute__((always_inline)) {
+        if (!open) current = Sequence{state.address, 0, current.finish, 0};
+        open = true;
+        if (!state.end) {
+          best.see(state, address);
+          return true;
+        }
+        current.end = state.address;
+        current.finish = at;
+        // One that holds no code holds no address either.
+        if (current.low < current.end) {
+          sequences_.push_back(current);
+          if (current.low <= address && address < current.end)
+            holding.emplace_back(current.end, best);
+        }
+        best = BestRow{};
+        open = false;
+        return true;
+      });
   // A sequence cut short by the program's end holds no address: its end is
   // not known.
   std::stable_sort(sequences_.begin(), sequences_.end(),
                    [](const Sequence& a, const Sequence& b) { return a.end < b.end; });
-  return read;
+  indexed_ = read;
+  if (!read) return false;
+  // The one that ends first, as a later look-up finds it.
+  const auto first =
+      std::min_element(holding.begin(), holding.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+  row.reset();
+  if (first != holding.end() && first->second.found) {
+    row = LineRow{first->second.row.file, first->second.row.line};
+  }
+  return true;
 }
 
 bool LineTable::rowAt(std::uint64_t address, std::optional<LineRow>& row) const {
+  // The first look-up runs the whole program, finding its sequences too;
+  // later ones run the sequence that holds their address.
+  if (!indexed_) return indexSequences(address, row);
   row.reset();
   // The sequence that ends first above it holds it, or it lies in a gap.
   const auto sequence =
       std::upper_bound(sequences_.begin(), sequences_.end(), address,
                        [](std::uint64_t value, const Sequence& each) { return value < each.end; });
   if (sequence == sequences_.end() || sequence->low > address) return true;
-  // Its last row at the highest address at or below it; the sequence's end
-  // is above it.
-  LineState best;
-  bool found = false;
-  const auto see = [&](const LineState& state, std::size_t /*at*/) {
-    if (!state.end && state.address <= address && (!found || state.address >= best.address)) {
-      best = state;
-      found = true;
-    }
+  BestRow best;
+  const auto see = [&](const LineState& state, std::size_t /*at*/) __attribute__((always_inline)) {
+    // Its rows rise: the first one above it ends the look-up.
+    if (state.address > address) return false;
+    best.see(state, address);
     return true;
   };
   if (!run(program_.code.subspan(sequence->begin, sequence->finish - sequence->begin), see)) {
     return false;
   }
-  if (found) row = LineRow{best.file, best.line};
+  if (best.found) row = LineRow{best.row.file, best.row.line};
   return true;
 }
 

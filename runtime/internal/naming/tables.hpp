@@ -38,6 +38,12 @@ struct UnitAddresses {
   std::uint64_t unit = 0;
 };
 
+/// The bytes of the unit at `offset` of a section of units or of line
+/// tables (each starts with its length), its length included; empty where
+/// it does not fit.
+[[nodiscard]] std::span<const std::byte> unitBytes(std::span<const std::byte> section,
+                                                   std::uint64_t offset);
+
 /// The entries of an index of units' addresses (`.debug_aranges`), by
 /// address; as many as can be read where it is malformed.
 [[nodiscard]] std::vector<UnitAddresses> readUnitIndex(std::span<const std::byte> index);
@@ -71,7 +77,6 @@ class LineTable {
   /// The table at `offset` in `sections.lines`, of a unit compiled in
   /// `compilationFolder`; none when it is malformed or uses a form or an
   /// opcode that is not read here (the caller then asks the debug library).
-  /// Runs its program once, to find its sequences.
   [[nodiscard]] static std::optional<LineTable> read(const LineSections& sections,
                                                      std::uint64_t offset,
                                                      std::string_view compilationFolder);
@@ -79,7 +84,8 @@ class LineTable {
   /// Sets `row` to the row that holds `address` (a module address): in the
   /// sequence of rows whose code holds it (the one that ends first, where
   /// sequences overlap), the last one at or below it; none in a gap between
-  /// sequences. Runs that sequence alone. False when it is malformed.
+  /// sequences. Runs that sequence alone, but the first time. False when
+  /// the program is malformed or uses an opcode not read here.
   [[nodiscard]] bool rowAt(std::uint64_t address, std::optional<LineRow>& row) const;
 
   /// The path of file `index` (its folder joined to its name where the
@@ -114,12 +120,23 @@ class LineTable {
   template <class OnRow>
   bool run(std::span<const std::byte> code, OnRow&& onRow) const;
 
-  /// Finds the program's sequences; false as `run`.
-  bool indexSequences();
+  /// Finds the program's sequences, and the row at `address` as `rowAt`.
+  bool indexSequences(std::uint64_t address, std::optional<LineRow>& row) const;
+
+  /// A file's name and the folder it is relative to (none: it is not).
+  struct FileName {
+    const char* path;
+    const char* folder;
+  };
 
   Program program_;
-  std::vector<std::string> files_;
-  std::vector<Sequence> sequences_;  ///< by their ends
+  std::vector<FileName> names_;
+  /// The files' paths, each joined when first asked for: a trace asks for
+  /// a few files of a table that may list hundreds.
+  mutable std::vector<std::string> paths_;
+  /// By their ends; found at the first look-up.
+  mutable std::vector<Sequence> sequences_;
+  mutable bool indexed_ = false;
 };
 
 }  // namespace runtime::detail::naming
