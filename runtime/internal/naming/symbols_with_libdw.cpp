@@ -418,11 +418,22 @@ const std::optional<LineTable>& lineTableOf(Dwfl_Module* module, Dwarf_Die& unit
   ModuleIndex& index = indexOf(module);
   const auto [at, added] = index.lines.try_emplace(dwarf_dieoffset(&unit));
   if (!added) return at->second;
-  const LineSections& sections = sectionsOf(index, unit).lines;
+  const ModuleIndex::Sections& read = sectionsOf(index, unit);
+  const LineSections& sections = read.lines;
+  if (sections.lines.empty()) return at->second;
+  // The unit's own entry read here: the debug library would read every
+  // abbreviation of the unit to find that of the unit's entry (GCC numbers
+  // it last).
+  const Dwarf_Off header = dwarf_dieoffset(&unit) - dwarf_cuoffset(&unit);
+  if (const auto facts =
+          unitLineFacts(read.entries, {sections.strings, sections.lineStrings}, header)) {
+    at->second =
+        LineTable::read(sections, facts->lines, facts->folder != nullptr ? facts->folder : "");
+    return at->second;
+  }
   Dwarf_Attribute attribute;
   Dwarf_Word offset = 0;
-  if (sections.lines.empty() ||
-      dwarf_formudata(dwarf_attr(&unit, DW_AT_stmt_list, &attribute), &offset) != 0) {
+  if (dwarf_formudata(dwarf_attr(&unit, DW_AT_stmt_list, &attribute), &offset) != 0) {
     return at->second;
   }
   const char* folder = dwarf_formstring(dwarf_attr(&unit, DW_AT_comp_dir, &attribute));
@@ -559,11 +570,19 @@ std::uint64_t unsignedAttribute(Dwarf_Die& entry, unsigned name) {
   return value;
 }
 
+/// An entry whose code holds an address, and what the naming reads of it:
+/// its tag and, for an inlined routine, its call where the scan read it.
+struct ScopeEntry {
+  Dwarf_Die entry;
+  int tag = 0;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> call;  ///< file and line
+};
+
 /// Adds to `path` the entries under `parent` whose code holds `pc` (a
 /// module address), outermost first: routines, inlined routines and
 /// blocks, as they nest in the code. Only what holds `pc` is entered, and
 /// namespaces, which hold routines. False when none holds it.
-bool addScopesAt(Dwarf_Die& parent, Dwarf_Addr pc, std::vector<Dwarf_Die>& path, int depth,
+bool addScopesAt(Dwarf_Die& parent, Dwarf_Addr pc, std::vector<ScopeEntry>& path, int depth,
                  bool everywhere) {
   Dwarf_Die entry;
   if (depth > 256 || dwarf_child(&parent, &entry) != 0) return false;
@@ -575,7 +594,7 @@ bool addScopesAt(Dwarf_Die& parent, Dwarf_Addr pc, std::vector<Dwarf_Die>& path,
     // Only an entry with code can hold it: its form says so without reading it.
     if (scope && (dwarf_hasattr(&entry, DW_AT_low_pc) || dwarf_hasattr(&entry, DW_AT_ranges)) &&
         dwarf_haspc(&entry, pc) == 1) {
-      path.push_back(entry);
+      path.push_back({entry, tag, std::nullopt});
       addScopesAt(entry, pc, path, depth + 1, everywhere);
       return true;
     }
@@ -590,11 +609,13 @@ bool addScopesAt(Dwarf_Die& parent, Dwarf_Addr pc, std::vector<Dwarf_Die>& path,
 /// The entries of `unit` whose code holds `pc`, outermost first. Read by a
 /// scan of the unit's bytes, which reads an entry many times faster than
 /// the debug library's walk (that must read every entry below one it
-/// passes over, where the compiler gave no sibling's offset: Clang); a
-/// split unit's, or one the scan cannot read, by that walk.
-std::vector<Dwarf_Die> scopesAt(Dwfl_Module* module, Dwarf_Die& found, Dwarf_Die& unit,
-                                Dwarf_Addr pc, bool everywhere) {
-  std::vector<Dwarf_Die> path;
+/// passes over, where the compiler gave no sibling's offset: Clang), and
+/// reads what the naming needs of them, where the library would read most
+/// of the unit's abbreviations to find theirs; a split unit's, or one the
+/// scan cannot read, by that walk.
+std::vector<ScopeEntry> scopesAt(Dwfl_Module* module, Dwarf_Die& found, Dwarf_Die& unit,
+                                 Dwarf_Addr pc, bool everywhere) {
+  std::vector<ScopeEntry> path;
   if (unit.cu == found.cu) {
     Dwarf* dwarf = dwarf_cu_getdwarf(unit.cu);
     const Dwarf_Off header = dwarf_dieoffset(&unit) - dwarf_cuoffset(&unit);
@@ -603,14 +624,15 @@ std::vector<Dwarf_Die> scopesAt(Dwfl_Module* module, Dwarf_Die& found, Dwarf_Die
       return dwarf_offdie(dwarf, offset, &entry) != nullptr && dwarf_haspc(&entry, pc) == 1;
     };
     const ModuleIndex::Sections& sections = sectionsOf(indexOf(module), unit);
-    const auto offsets = naming::scopesAt(sections.entries, header, pc, holds, everywhere);
+    const auto scopes = naming::scopesAt(sections.entries, header, pc, holds, everywhere);
     // The scan read much of the unit, of which a trace needs a few entries
     // more: its pages are given back (and read again where touched).
     if (sections.releasable) releasePages(unitBytes(sections.entries.units, header));
-    if (offsets) {
-      for (const std::uint64_t offset : *offsets) {
-        Dwarf_Die entry;
-        if (dwarf_offdie(dwarf, offset, &entry) == nullptr) return {};
+    if (scopes) {
+      for (const Scope& scope : *scopes) {
+        ScopeEntry entry{{}, static_cast<int>(scope.tag), std::nullopt};
+        if (dwarf_offdie(dwarf, scope.offset, &entry.entry) == nullptr) return {};
+        if (!scope.callUnread) entry.call = {{scope.callFile, scope.callLine}};
         path.push_back(entry);
       }
       return path;
@@ -710,11 +732,11 @@ bool carriesDebugInformation(Dwfl_Module* module) {
 /// Adds the routines that `scopes` (outermost first) name at an address
 /// whose own line is `here`, innermost first; false when no routine's
 /// entry is among them.
-bool addPlaces(const std::vector<Dwarf_Die>& scopes, const UnitLines& lines, Place here,
+bool addPlaces(const std::vector<ScopeEntry>& scopes, const UnitLines& lines, Place here,
                std::vector<Place>& places) {
   for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
-    Dwarf_Die entry = *scope;
-    const int tag = dwarf_tag(&entry);
+    Dwarf_Die entry = scope->entry;
+    const int tag = scope->tag;
     if (tag != DW_TAG_subprogram && tag != DW_TAG_inlined_subroutine) continue;
     // The routine whose code it is is named by its symbol, which says its
     // scope for every compiler.
@@ -722,10 +744,11 @@ bool addPlaces(const std::vector<Dwarf_Die>& scopes, const UnitLines& lines, Pla
     places.push_back(here);
     if (tag == DW_TAG_subprogram) return true;
     // An inlined routine's call stands in the routine that holds it.
-    const char* name = lines.file(unsignedAttribute(entry, DW_AT_call_file));
-    here = {{},
-            name != nullptr ? name : "",
-            static_cast<std::int64_t>(unsignedAttribute(entry, DW_AT_call_line))};
+    const auto [file, line] = scope->call ? *scope->call
+                                          : std::pair{unsignedAttribute(entry, DW_AT_call_file),
+                                                      unsignedAttribute(entry, DW_AT_call_line)};
+    const char* name = lines.file(file);
+    here = {{}, name != nullptr ? name : "", static_cast<std::int64_t>(line)};
   }
   return false;
 }

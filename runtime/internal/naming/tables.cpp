@@ -230,6 +230,8 @@ enum : std::uint64_t {
   attributeLowPc = 0x11,
   attributeHighPc = 0x12,
   attributeRanges = 0x55,
+  attributeCallFile = 0x58,
+  attributeCallLine = 0x59,
   formAddr = 0x01,
   formRef1 = 0x11,
   formRef2 = 0x12,
@@ -402,6 +404,8 @@ struct Attribute {
   std::uint64_t name;
   std::uint64_t form;
   int size;
+  std::int64_t constant;  ///< the value of an implicit constant
+  bool wanted;            ///< one of the values the scan reads of a scope
 };
 
 bool isScope(std::uint64_t tag) {
@@ -435,6 +439,10 @@ class Abbreviations {
     if (offset >= bytes.size()) return;
     Reader reader(bytes.subspan(offset));
     std::vector<std::pair<std::uint64_t, std::size_t>> starts;  // code, first attribute
+    // What a unit of a large program has, to grow them seldom.
+    table_.reserve(512);
+    attributes_.reserve(4096);
+    starts.reserve(512);
     for (;;) {
       const std::uint64_t code = reader.unsignedLeb();
       if (code == 0 || !reader.ok()) break;
@@ -448,8 +456,11 @@ class Abbreviations {
         const std::uint64_t name = reader.unsignedLeb();
         const std::uint64_t form = reader.unsignedLeb();
         if ((name == 0 && form == 0) || !reader.ok()) break;
-        if (form == formImplicitConst) reader.signedLeb();
-        attributes_.push_back({name, form, fixedSize(form, shape)});
+        const std::int64_t constant = form == formImplicitConst ? reader.signedLeb() : 0;
+        const bool wanted = name == attributeLowPc || name == attributeHighPc ||
+                            name == attributeSibling || name == attributeCallFile ||
+                            name == attributeCallLine;
+        attributes_.push_back({name, form, fixedSize(form, shape), constant, wanted});
       }
     }
     if (!reader.ok()) {
@@ -499,6 +510,9 @@ struct EntryFacts {
   std::uint64_t low = 0;
   std::uint64_t high = 0;
   std::uint64_t sibling = 0;  ///< its next sibling's offset in the unit; 0 when unknown
+  std::uint64_t callFile = 0;
+  std::uint64_t callLine = 0;
+  bool callUnread = false;  ///< it gives its call in a form not read here
 };
 
 bool readEntry(Reader& reader, const Abbreviation& abbreviation, const UnitShape& shape,
@@ -506,30 +520,61 @@ bool readEntry(Reader& reader, const Abbreviation& abbreviation, const UnitShape
   bool lowRead = false;
   bool highRead = false;
   bool highIsOffset = false;
-  for (const auto& [name, form, size] : abbreviation.attributes) {
+  for (const auto& [name, form, size, constant, wanted] : abbreviation.attributes) {
     std::uint64_t value = 0;
-    const bool wanted =
-        name == attributeLowPc || name == attributeHighPc || name == attributeSibling;
-    if (wanted && readNumber(reader, form, shape, value)) {
-      if (name == attributeLowPc) {
+    const bool call = name == attributeCallFile || name == attributeCallLine;
+    bool read = false;
+    if (wanted && form == formImplicitConst) {
+      value = static_cast<std::uint64_t>(constant);
+      read = true;
+    } else if (wanted) {
+      read = readNumber(reader, form, shape, value);
+    }
+    if (!read) {
+      facts.callUnread = facts.callUnread || call;
+      if (size >= 0) {
+        reader.skip(static_cast<std::uint64_t>(size));
+      } else if (!skipValue(reader, form, shape)) {
+        return false;
+      }
+      facts.hasCode = facts.hasCode || name == attributeLowPc || name == attributeRanges;
+      continue;
+    }
+    switch (name) {
+      case attributeLowPc:
         lowRead = form == formAddr;
         facts.low = value;
-      } else if (name == attributeHighPc) {
+        facts.hasCode = true;
+        break;
+      case attributeHighPc:
         highRead = true;
         highIsOffset = form != formAddr;
         facts.high = value;
-      } else {
+        break;
+      case attributeCallFile:
+        facts.callFile = value;
+        break;
+      case attributeCallLine:
+        facts.callLine = value;
+        break;
+      default:
         facts.sibling = value;
-      }
-    } else if (size >= 0) {
-      reader.skip(static_cast<std::uint64_t>(size));
-    } else if (!skipValue(reader, form, shape)) {
-      return false;
     }
-    facts.hasCode = facts.hasCode || name == attributeLowPc || name == attributeRanges;
   }
   if (highIsOffset) facts.high += facts.low;
   facts.readable = lowRead && highRead;
+  return reader.ok();
+}
+
+/// Reads past an entry's values.
+bool skipEntry(Reader& reader, const Abbreviation& abbreviation, const UnitShape& shape) {
+  for (const Attribute& attribute : abbreviation.attributes) {
+    if (attribute.size >= 0) {
+      reader.skip(static_cast<std::uint64_t>(attribute.size));
+    } else if (!skipValue(reader, attribute.form, shape)) {
+      return false;
+    }
+  }
   return reader.ok();
 }
 
@@ -549,44 +594,137 @@ std::uint64_t siblingOf(const Reader& reader, const Abbreviation& abbreviation,
 
 }  // namespace
 
-std::optional<std::vector<std::uint64_t>> scopesAt(const EntrySections& sections,
-                                                   std::uint64_t unit, std::uint64_t address,
-                                                   const HoldsAddress& holds, bool everywhere) {
-  if (unit >= sections.units.size()) return std::nullopt;
-  Reader header(sections.units.subspan(unit));
-  std::uint64_t length = header.fixed(4);
+namespace {
+
+/// A unit's header: its shape, where its abbreviations are, where its
+/// entries start (from the unit's start) and its size, its length included.
+struct UnitHeader {
   UnitShape shape;
+  std::uint64_t abbreviations = 0;
+  std::size_t entries = 0;
+  std::size_t size = 0;
+};
+
+/// The header of the unit at `unit`; none when it is malformed or of a
+/// kind not read here.
+std::optional<UnitHeader> readHeader(std::span<const std::byte> units, std::uint64_t unit) {
+  if (unit >= units.size()) return std::nullopt;
+  Reader header(units.subspan(unit));
+  UnitHeader read;
+  std::uint64_t length = header.fixed(4);
   if (length == 0xffffffff) {
-    shape.offsetSize = 8;
+    read.shape.offsetSize = 8;
     length = header.fixed(8);
   }
   const std::size_t start = header.position();
-  if (!header.ok() || length > sections.units.size() - unit - start) return std::nullopt;
-  shape.version = static_cast<std::uint16_t>(header.fixed(2));
-  std::uint64_t abbreviations = 0;
-  if (shape.version >= 5) {
+  if (!header.ok() || length > units.size() - unit - start) return std::nullopt;
+  read.size = start + length;
+  read.shape.version = static_cast<std::uint16_t>(header.fixed(2));
+  if (read.shape.version >= 5) {
     const std::uint8_t type = header.byte();
     if (type != 1 && type != 3) return std::nullopt;  // a compilation or partial unit
-    shape.addressSize = header.byte();
-    abbreviations = header.fixed(shape.offsetSize);
-  } else if (shape.version >= 2) {
-    abbreviations = header.fixed(shape.offsetSize);
-    shape.addressSize = header.byte();
+    read.shape.addressSize = header.byte();
+    read.abbreviations = header.fixed(read.shape.offsetSize);
+  } else if (read.shape.version >= 2) {
+    read.abbreviations = header.fixed(read.shape.offsetSize);
+    read.shape.addressSize = header.byte();
   } else {
     return std::nullopt;
   }
-  if (!header.ok() || (shape.addressSize != 4 && shape.addressSize != 8)) return std::nullopt;
-  const Abbreviations table(sections.abbreviations, abbreviations, shape);
+  if (!header.ok() || (read.shape.addressSize != 4 && read.shape.addressSize != 8)) {
+    return std::nullopt;
+  }
+  read.entries = header.position();
+  return read;
+}
+
+/// The attributes of abbreviation `code`, and whether it is of a unit:
+/// read as far as that code only.
+bool unitAbbreviation(std::span<const std::byte> bytes, std::uint64_t offset, std::uint64_t code,
+                      std::vector<std::pair<std::uint64_t, std::uint64_t>>& attributes) {
+  if (offset >= bytes.size()) return false;
+  Reader reader(bytes.subspan(offset));
+  for (;;) {
+    const std::uint64_t found = reader.unsignedLeb();
+    if (found == 0 || !reader.ok()) return false;
+    const std::uint64_t tag = reader.unsignedLeb();
+    reader.byte();  // children
+    for (;;) {
+      const std::uint64_t name = reader.unsignedLeb();
+      const std::uint64_t form = reader.unsignedLeb();
+      if ((name == 0 && form == 0) || !reader.ok()) break;
+      if (form == formImplicitConst) reader.signedLeb();
+      if (found == code) attributes.emplace_back(name, form);
+    }
+    if (!reader.ok()) return false;
+    if (found == code) return tag == tagCompileUnit;
+  }
+}
+
+/// A string value of `form`: null for a form not read here.
+const char* readString(Reader& reader, std::uint64_t form, const UnitShape& shape,
+                       const UnitStrings& strings) {
+  switch (form) {
+    case formString:
+      return reader.text();
+    case formStrp:
+      return stringAt(strings.strings, reader.fixed(shape.offsetSize));
+    case formLineStrp:
+      return stringAt(strings.lineStrings, reader.fixed(shape.offsetSize));
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::optional<UnitLineFacts> unitLineFacts(const EntrySections& sections,
+                                           const UnitStrings& strings, std::uint64_t unit) {
+  const std::optional<UnitHeader> header = readHeader(sections.units, unit);
+  if (!header) return std::nullopt;
+  Reader reader(sections.units.subspan(unit, header->size));
+  reader.skip(header->entries);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> attributes;
+  if (!unitAbbreviation(sections.abbreviations, header->abbreviations, reader.unsignedLeb(),
+                        attributes)) {
+    return std::nullopt;
+  }
+  constexpr std::uint64_t attributeStatementList = 0x10;
+  constexpr std::uint64_t attributeCompilationFolder = 0x1b;
+  UnitLineFacts facts;
+  bool listed = false;
+  for (const auto& [name, form] : attributes) {
+    if (name == attributeStatementList && (form == formSecOffset || form == formData4)) {
+      facts.lines = reader.fixed(form == formData4 ? 4 : header->shape.offsetSize);
+      listed = true;
+    } else if (name == attributeCompilationFolder) {
+      facts.folder = readString(reader, form, header->shape, strings);
+      if (facts.folder == nullptr) return std::nullopt;  // an indexed string: the library's
+    } else if (!skipValue(reader, form, header->shape)) {
+      return std::nullopt;
+    }
+  }
+  if (!reader.ok() || !listed) return std::nullopt;
+  return facts;
+}
+
+std::optional<std::vector<Scope>> scopesAt(const EntrySections& sections, std::uint64_t unit,
+                                           std::uint64_t address, const HoldsAddress& holds,
+                                           bool everywhere) {
+  const std::optional<UnitHeader> header = readHeader(sections.units, unit);
+  if (!header) return std::nullopt;
+  const UnitShape& shape = header->shape;
+  const Abbreviations table(sections.abbreviations, header->abbreviations, shape);
   if (table.empty()) return std::nullopt;
 
   // One pass over the entries in their order, as a walk of the tree that
   // enters namespaces and the one scope at each level that holds the
   // address, and is done when that scope's children end.
-  const std::span<const std::byte> bytes = sections.units.subspan(unit, start + length);
+  const std::span<const std::byte> bytes = sections.units.subspan(unit, header->size);
   Reader reader(bytes);
-  reader.skip(header.position());
+  reader.skip(header->entries);
   std::vector<std::uint8_t> searching;  // per open list of children: whether it is searched
-  std::vector<std::uint64_t> path;
+  std::vector<Scope> path;
   std::size_t pathLevel = 0;  // the level of the last scope entered's children
   while (reader.ok() && !reader.atEnd()) {
     const std::uint64_t offset = unit + reader.position();
@@ -614,6 +752,9 @@ std::optional<std::vector<std::uint64_t>> scopesAt(const EntrySections& sections
     EntryFacts facts;
     if (!abbreviation.read && abbreviation.size >= 0) {
       reader.skip(static_cast<std::uint64_t>(abbreviation.size));
+    } else if (!abbreviation.scope && (!abbreviation.children || enters)) {
+      // Nothing of it is read: neither its code nor its sibling is needed.
+      if (!skipEntry(reader, abbreviation, shape)) return std::nullopt;
     } else if (!readEntry(reader, abbreviation, shape, facts)) {
       return std::nullopt;
     }
@@ -625,7 +766,7 @@ std::optional<std::vector<std::uint64_t>> scopesAt(const EntrySections& sections
     if (searching.empty()) return std::nullopt;
     if (searched && abbreviation.scope && facts.hasCode &&
         (facts.readable ? facts.low <= address && address < facts.high : holds(offset))) {
-      path.push_back(offset);
+      path.push_back({offset, abbreviation.tag, facts.callFile, facts.callLine, facts.callUnread});
       if (!abbreviation.children) return path;
       searching.push_back(1);
       pathLevel = searching.size();
@@ -880,15 +1021,14 @@ bool LineTable::rowAt(std::uint64_t address, std::optional<LineRow>& row) const 
   // later ones run the sequence that holds their address.
   if (!indexed_) return indexSequences(address, row);
   row.reset();
-  // The sequence that ends first above it holds it, or it lies in a gap.
-  const auto sequence =
+  // Of the sequences that hold it, the one that ends first; none in a gap.
+  auto sequence =
       std::upper_bound(sequences_.begin(), sequences_.end(), address,
                        [](std::uint64_t value, const Sequence& each) { return value < each.end; });
-  if (sequence == sequences_.end() || sequence->low > address) return true;
+  while (sequence != sequences_.end() && sequence->low > address) ++sequence;
+  if (sequence == sequences_.end()) return true;
   BestRow best;
   const auto see = [&](const LineState& state, std::size_t /*at*/) __attribute__((always_inline)) {
-    // Its rows rise: the first one above it ends the look-up.
-    if (state.address > address) return false;
     best.see(state, address);
     return true;
   };

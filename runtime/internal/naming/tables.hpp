@@ -59,18 +59,48 @@ struct EntrySections {
 /// read the entry's code addresses itself (ranges, indexed addresses).
 using HoldsAddress = std::function<bool(std::uint64_t entry)>;
 
-/// The offsets of the entries of the unit whose header is at `unit` that
-/// hold `address` (a module address), outermost first: routines, inlined
-/// routines and blocks as they nest in the code, found through namespaces.
-/// Empty when none does; none when the unit is of a kind or uses a form
-/// that the scan does not read. `everywhere`: also among the children of
-/// entries that do not hold it (a routine of a lambda, which GCC describes
-/// inside the routine that defines it), at the cost of the whole unit.
-[[nodiscard]] std::optional<std::vector<std::uint64_t>> scopesAt(const EntrySections& sections,
-                                                                 std::uint64_t unit,
-                                                                 std::uint64_t address,
-                                                                 const HoldsAddress& holds,
-                                                                 bool everywhere = false);
+/// An entry of a unit that holds an address: a routine, an inlined
+/// routine or a block.
+struct Scope {
+  std::uint64_t offset = 0;  ///< in the section of units
+  std::uint64_t tag = 0;
+  /// An inlined routine's call: its file (an index into the unit's line
+  /// table's files) and line, unless `callUnread`.
+  std::uint64_t callFile = 0;
+  std::uint64_t callLine = 0;
+  bool callUnread = false;  ///< given in a form not read here: ask the debug library
+};
+
+/// The entries of the unit whose header is at `unit` that hold `address`
+/// (a module address), outermost first: routines, inlined routines and
+/// blocks as they nest in the code, found through namespaces. Empty when
+/// none does; none when the unit is of a kind or uses a form that the scan
+/// does not read. `everywhere`: also among the children of entries that do
+/// not hold it (a routine of a lambda, which GCC describes inside the
+/// routine that defines it), at the cost of the whole unit.
+[[nodiscard]] std::optional<std::vector<Scope>> scopesAt(const EntrySections& sections,
+                                                         std::uint64_t unit, std::uint64_t address,
+                                                         const HoldsAddress& holds,
+                                                         bool everywhere = false);
+
+/// The string sections that a unit's entries may point into.
+struct UnitStrings {
+  std::span<const std::byte> strings;
+  std::span<const std::byte> lineStrings;
+};
+
+/// What a unit's own entry says of its line table: where it is, and the
+/// folder the unit was compiled in (null: none given).
+struct UnitLineFacts {
+  std::uint64_t lines = 0;
+  const char* folder = nullptr;
+};
+
+/// The line facts of the unit whose header is at `unit`; none where the
+/// unit has no line table or gives them in a form not read here.
+[[nodiscard]] std::optional<UnitLineFacts> unitLineFacts(const EntrySections& sections,
+                                                         const UnitStrings& strings,
+                                                         std::uint64_t unit);
 
 class LineTable {
  public:
@@ -83,7 +113,7 @@ class LineTable {
 
   /// Sets `row` to the row that holds `address` (a module address): in the
   /// sequence of rows whose code holds it (the one that ends first, where
-  /// sequences overlap), the last one at or below it; none in a gap between
+  /// several do), the last one at or below it; none in a gap between
   /// sequences. Runs that sequence alone, but the first time. False when
   /// the program is malformed or uses an opcode not read here.
   [[nodiscard]] bool rowAt(std::uint64_t address, std::optional<LineRow>& row) const;
