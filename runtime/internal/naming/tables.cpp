@@ -592,6 +592,38 @@ std::uint64_t siblingOf(const Reader& reader, const Abbreviation& abbreviation,
   return sibling > peek.position() ? sibling : 0;
 }
 
+/// Reads past the children of an entry that the scan does not enter, to
+/// the end of their list (`reader` stands at the first); false where that
+/// cannot be done. The scan's inner loop where the compiler gives no
+/// sibling's offset (Clang): it reads each entry's code alone.
+bool skipChildren(Reader& reader, const Abbreviations& table, const UnitShape& shape,
+                  std::size_t size) {
+  for (std::size_t depth = 1; depth > 0;) {
+    if (!reader.ok() || reader.atEnd()) return false;
+    const std::uint64_t code = reader.unsignedLeb();
+    if (code == 0) {
+      --depth;
+      continue;
+    }
+    const Abbreviation* found = table.find(code);
+    if (found == nullptr) return false;
+    if (found->children) {
+      if (const std::uint64_t sibling = siblingOf(reader, *found, shape);
+          sibling != 0 && sibling <= size) {
+        reader.skip(sibling - reader.position());
+        continue;
+      }
+      ++depth;
+    }
+    if (found->size >= 0) {
+      reader.skip(static_cast<std::uint64_t>(found->size));
+    } else if (!skipEntry(reader, *found, shape)) {
+      return false;
+    }
+  }
+  return reader.ok();
+}
+
 }  // namespace
 
 namespace {
@@ -723,25 +755,26 @@ std::optional<std::vector<Scope>> scopesAt(const EntrySections& sections, std::u
   const std::span<const std::byte> bytes = sections.units.subspan(unit, header->size);
   Reader reader(bytes);
   reader.skip(header->entries);
-  std::vector<std::uint8_t> searching;  // per open list of children: whether it is searched
+  // The lists of children open, each searched (those passed over are
+  // skipped whole), and the level of the last scope entered's children.
+  std::size_t levels = 0;
   std::vector<Scope> path;
-  std::size_t pathLevel = 0;  // the level of the last scope entered's children
+  std::size_t pathLevel = 0;
   while (reader.ok() && !reader.atEnd()) {
     const std::uint64_t offset = unit + reader.position();
     const std::uint64_t code = reader.unsignedLeb();
     if (code == 0) {
-      if (searching.empty()) return std::nullopt;
-      if (searching.size() == pathLevel) return path;
-      searching.pop_back();
-      if (searching.empty()) return path;
+      if (levels == 0) return std::nullopt;
+      if (levels == pathLevel) return path;
+      if (--levels == 0) return path;
       continue;
     }
     const Abbreviation* found = table.find(code);
     if (found == nullptr) return std::nullopt;
     const Abbreviation& abbreviation = *found;
-    const bool searched = !searching.empty() && searching.back() != 0;
+    const bool searched = levels > 0;
     const bool enters = searched && (everywhere || abbreviation.tag == tagNamespace);
-    if (!abbreviation.scope && abbreviation.children && !enters && !searching.empty()) {
+    if (!abbreviation.scope && abbreviation.children && !enters && searched) {
       // Passed over with its children, where its sibling says how far.
       const std::uint64_t sibling = siblingOf(reader, abbreviation, shape);
       if (sibling != 0 && sibling <= bytes.size()) {
@@ -758,27 +791,26 @@ std::optional<std::vector<Scope>> scopesAt(const EntrySections& sections, std::u
     } else if (!readEntry(reader, abbreviation, shape, facts)) {
       return std::nullopt;
     }
-    if (abbreviation.tag == tagCompileUnit && searching.empty()) {
+    if (abbreviation.tag == tagCompileUnit && !searched) {
       if (!abbreviation.children) return path;
-      searching.push_back(1);
+      levels = 1;
       continue;
     }
-    if (searching.empty()) return std::nullopt;
-    if (searched && abbreviation.scope && facts.hasCode &&
+    if (!searched) return std::nullopt;
+    if (abbreviation.scope && facts.hasCode &&
         (facts.readable ? facts.low <= address && address < facts.high : holds(offset))) {
       path.push_back({offset, abbreviation.tag, facts.callFile, facts.callLine, facts.callUnread});
       if (!abbreviation.children) return path;
-      searching.push_back(1);
-      pathLevel = searching.size();
+      pathLevel = ++levels;
       continue;
     }
     if (!abbreviation.children) continue;
     if (enters) {
-      searching.push_back(1);
+      ++levels;
     } else if (facts.sibling > reader.position() && facts.sibling <= bytes.size()) {
       reader.skip(facts.sibling - reader.position());  // past its children
-    } else {
-      searching.push_back(0);
+    } else if (!skipChildren(reader, table, shape, bytes.size())) {
+      return std::nullopt;
     }
   }
   return std::nullopt;
