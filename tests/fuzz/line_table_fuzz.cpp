@@ -1,10 +1,11 @@
 // The line-table reader against a plain reading of the same line program:
 // a well-formed program of rows and sequences (from the fuzzer's choices),
 // whose row at each address the reader finds as the reference does, both at
-// a table's first look-up (which runs the whole program) and at later ones
-// (which run one sequence). The reference keeps every row and chooses as a
-// debugger does: of the sequences that hold the address, the one that ends
-// first, and there its last row at the highest address at or below it.
+// a table's first look-up (which runs the program as far as the sequence
+// that holds the address) and at later ones (which read on, or run one
+// sequence). The reference keeps every row and chooses the
+// first sequence that holds the address, and there its last row at the
+// highest address at or below it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -152,8 +153,7 @@ std::optional<LineRow> referenceRow(const std::vector<Row>& rows, std::uint64_t 
   for (std::size_t start = 0, i = 0; i < rows.size(); ++i) {
     if (!rows[i].end) continue;
     const bool holdsCode = rows[start].address < rows[i].address;
-    if (holdsCode && rows[start].address <= address && address < rows[i].address &&
-        (!chosen || rows[i].address < rows[chosen->second].address)) {
+    if (holdsCode && rows[start].address <= address && address < rows[i].address && !chosen) {
       chosen = {start, i};
     }
     start = i + 1;

@@ -608,10 +608,12 @@ bool skipChildren(Reader& reader, const Abbreviations& table, const UnitShape& s
     const Abbreviation* found = table.find(code);
     if (found == nullptr) return false;
     if (found->children) {
-      if (const std::uint64_t sibling = siblingOf(reader, *found, shape);
-          sibling != 0 && sibling <= size) {
-        reader.skip(sibling - reader.position());
-        continue;
+      if (found->siblingAt >= 0) {
+        if (const std::uint64_t sibling = siblingOf(reader, *found, shape);
+            sibling != 0 && sibling <= size) {
+          reader.skip(sibling - reader.position());
+          continue;
+        }
       }
       ++depth;
     }
@@ -1004,67 +1006,57 @@ struct BestRow {
 }  // namespace
 
 bool LineTable::indexSequences(std::uint64_t address, std::optional<LineRow>& row) const {
-  Sequence current;
+  const std::size_t start = indexedTo_;
+  Sequence current{0, 0, start, 0};
   BestRow best;
   bool open = false;
-  // The rows of the sequences that hold it, by the sequence's end.
-  std::vector<std::pair<std::uint64_t, BestRow>> holding;
-  sequences_.clear();
+  bool found = false;
   // Inlined, as each row calls it.
   const bool read = run(
-      program_.code, [&](const LineState& state, std::size_t at) __attribute__((always_inline)) {
-        if (!open) current = Sequence{state.address, 0, current.finish, 0};
-        open = true;
-        if (!state.end) {
-          best.see(state, address);
-          return true;
-        }
-        current.end = state.address;
-        current.finish = at;
-        // One that holds no code holds no address either.
-        if (current.low < current.end) {
-          sequences_.push_back(current);
-          if (current.low <= address && address < current.end)
-            holding.emplace_back(current.end, best);
-        }
-        best = BestRow{};
-        open = false;
-        return true;
-      });
+      program_.code.subspan(start), [&](const LineState& state, std::size_t at)
+                                        __attribute__((always_inline)) {
+                                          if (!open) current.low = state.address;
+                                          open = true;
+                                          if (!state.end) {
+                                            best.see(state, address);
+                                            return true;
+                                          }
+                                          current.end = state.address;
+                                          current.finish = start + at;
+                                          indexedTo_ = current.finish;
+                                          // One that holds no code holds no address either.
+                                          if (current.low < current.end)
+                                            sequences_.push_back(current);
+                                          found = current.low <= address && address < current.end;
+                                          if (found && best.found)
+                                            row = LineRow{best.row.file, best.row.line};
+                                          current = Sequence{0, 0, current.finish, 0};
+                                          best = BestRow{};
+                                          open = false;
+                                          return !found;
+                                        });
   // A sequence cut short by the program's end holds no address: its end is
   // not known.
-  std::stable_sort(sequences_.begin(), sequences_.end(),
-                   [](const Sequence& a, const Sequence& b) { return a.end < b.end; });
-  indexed_ = read;
-  if (!read) return false;
-  // The one that ends first, as a later look-up finds it.
-  const auto first =
-      std::min_element(holding.begin(), holding.end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
-  row.reset();
-  if (first != holding.end() && first->second.found) {
-    row = LineRow{first->second.row.file, first->second.row.line};
-  }
-  return true;
+  if (read && !found) indexedTo_ = program_.code.size();
+  return read;
 }
 
 bool LineTable::rowAt(std::uint64_t address, std::optional<LineRow>& row) const {
-  // The first look-up runs the whole program, finding its sequences too;
-  // later ones run the sequence that holds their address.
-  if (!indexed_) return indexSequences(address, row);
   row.reset();
-  // Of the sequences that hold it, the one that ends first; none in a gap.
-  auto sequence =
-      std::upper_bound(sequences_.begin(), sequences_.end(), address,
-                       [](std::uint64_t value, const Sequence& each) { return value < each.end; });
-  while (sequence != sequences_.end() && sequence->low > address) ++sequence;
-  if (sequence == sequences_.end()) return true;
+  // The first sequence of the program that holds it: among those found so
+  // far, else found now, reading on from where the last look-up stopped.
+  const auto holding = std::find_if(
+      sequences_.begin(), sequences_.end(),
+      [&](const Sequence& sequence) { return sequence.low <= address && address < sequence.end; });
+  if (holding == sequences_.end()) {
+    return indexedTo_ >= program_.code.size() || indexSequences(address, row);
+  }
   BestRow best;
   const auto see = [&](const LineState& state, std::size_t /*at*/) __attribute__((always_inline)) {
     best.see(state, address);
     return true;
   };
-  if (!run(program_.code.subspan(sequence->begin, sequence->finish - sequence->begin), see)) {
+  if (!run(program_.code.subspan(holding->begin, holding->finish - holding->begin), see)) {
     return false;
   }
   if (best.found) row = LineRow{best.row.file, best.row.line};

@@ -112,10 +112,10 @@ class LineTable {
                                                      std::string_view compilationFolder);
 
   /// Sets `row` to the row that holds `address` (a module address): in the
-  /// sequence of rows whose code holds it (the one that ends first, where
-  /// several do), the last one at or below it; none in a gap between
-  /// sequences. Runs that sequence alone, but the first time. False when
-  /// the program is malformed or uses an opcode not read here.
+  /// first sequence of rows whose code holds it, the last one at or below
+  /// it; none in a gap between sequences. Runs the program as far as that
+  /// sequence, once: later look-ups run only the sequence they need. False
+  /// when the program is malformed or uses an opcode not read here.
   [[nodiscard]] bool rowAt(std::uint64_t address, std::optional<LineRow>& row) const;
 
   /// The path of file `index` (its folder joined to its name where the
@@ -150,7 +150,9 @@ class LineTable {
   template <class OnRow>
   bool run(std::span<const std::byte> code, OnRow&& onRow) const;
 
-  /// Finds the program's sequences, and the row at `address` as `rowAt`.
+  /// Reads on from where the last look-up stopped to the end of the first
+  /// sequence that holds `address`, keeping the sequences it passes; sets
+  /// `row` as `rowAt`.
   bool indexSequences(std::uint64_t address, std::optional<LineRow>& row) const;
 
   /// A file's name and the folder it is relative to (none: it is not).
@@ -164,9 +166,10 @@ class LineTable {
   /// The files' paths, each joined when first asked for: a trace asks for
   /// a few files of a table that may list hundreds.
   mutable std::vector<std::string> paths_;
-  /// By their ends; found at the first look-up.
+  /// In the program's order: those read so far, up to `indexedTo_` in its
+  /// code. A trace looks up a few addresses of a table.
   mutable std::vector<Sequence> sequences_;
-  mutable bool indexed_ = false;
+  mutable std::size_t indexedTo_ = 0;
 };
 
 }  // namespace runtime::detail::naming
