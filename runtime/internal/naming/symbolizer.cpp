@@ -70,7 +70,7 @@ std::string_view baseName(std::string_view path) {
   return path;
 }
 
-ModuleSymbol moduleSymbol(std::uintptr_t address) {
+ModuleSymbol readModuleSymbol(std::uintptr_t address) {
   naming::Module module;
   if (!naming::moduleAt(address, module)) return {};
   naming::Symbol symbol;
@@ -79,6 +79,14 @@ ModuleSymbol moduleSymbol(std::uintptr_t address) {
                      address < symbol.start + symbol.size;
   return {std::string(baseName(module.path)), holds ? readableName(symbol.name) : std::string(),
           module.system, module.bias};
+}
+
+/// Each address's, kept as its routines are (placesAt): a later trace of
+/// the same frames asks the loader and the symbol table nothing.
+const ModuleSymbol& moduleSymbol(std::uintptr_t address) {
+  static std::map<std::uintptr_t, ModuleSymbol> known;
+  if (const auto found = known.find(address); found != known.end()) return found->second;
+  return known.emplace(address, readModuleSymbol(address)).first->second;
 }
 
 std::string hexAddress(std::uintptr_t address) {
