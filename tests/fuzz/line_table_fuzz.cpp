@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "runtime/internal/naming/tables.hpp"
+#include "runtime/internal/naming/line_table.hpp"
 
 namespace {
 

@@ -19,7 +19,8 @@
 #include <string_view>
 
 #include "runtime/internal/naming/backend.hpp"
-#include "runtime/internal/naming/tables.hpp"
+#include "runtime/internal/naming/line_table.hpp"
+#include "runtime/internal/naming/unit_entries.hpp"
 // Last: it routes the libraries' calls below through the loaded table.
 #include "runtime/internal/naming/libdw_calls.hpp"
 
