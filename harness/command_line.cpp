@@ -2,8 +2,6 @@
 
 #include <charconv>
 
-#include "harness/run_state.hpp"
-
 namespace unittest {
 
 namespace {
@@ -118,10 +116,6 @@ std::string_view commandLineHelp() noexcept {
          "\n"
          "Environment: ZUTTEST_OUTPUT_LVL, ZUTTEST_COLOR, ZUTTEST_NO_COLOR,\n"
          "ZUTTEST_ABORT_ON_ERROR, ZUTTEST_JUNIT_XML, ZUTTEST_LIST_TESTS.\n";
-}
-
-const std::vector<std::string_view>& programArguments() {
-  return runState.settings.commandLine.programArguments;
 }
 
 }  // namespace unittest

@@ -47,10 +47,6 @@ struct JUnitFileOptions {
 
 namespace detail {
 struct JUnitImage;
-/// Writes the report of a run that stops now, the running test (or a case
-/// outside any test) an error that says `how`. Async-signal-safe; nothing
-/// without a JUnit reporter, or once the run has ended.
-void writeStoppedReport(const char* how) noexcept;
 }  // namespace detail
 
 /// Collects the results and writes them as JUnit XML to `path`.

@@ -14,7 +14,7 @@
 
 #include "harness/condition_text.hpp"
 #include "harness/decomposer.hpp"
-#include "harness/registration.hpp"
+#include "harness/macro_names.hpp"
 #include "harness/value_text.hpp"
 #include "runtime/source_location.hpp"
 
@@ -128,8 +128,6 @@ void warnWith(const char* file, Place place, Pieces&&... pieces) {
 }
 
 }  // namespace unittest::detail
-
-#define UNITTEST_DETAIL_UNIQUE(name) UNITTEST_DETAIL_JOIN(name, __COUNTER__)
 
 /// A line of context for every failure until the end of the scope.
 #define UNITTEST_INFO(...)                          \

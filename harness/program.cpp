@@ -10,7 +10,7 @@ void startProgram(int argc, char* argv[], std::string_view programName) {
   runtime::programName = programName;
   runtime::startRuntime();
   startUp();
-  watchForUnfinishedRun(true);
+  watchForUnfinishedRun(true, runState.programResult);
 }
 
 void endedByException() noexcept {

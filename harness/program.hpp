@@ -16,6 +16,7 @@
 
 #include "harness/run_state.hpp"
 #include "runtime/cmdline.hpp"
+#include "runtime/escape_probe.hpp"
 #include "runtime/exceptions.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/trace.hpp"
@@ -43,7 +44,7 @@ template <std::invocable Suites>
   detail::startProgram(argc, argv, programName);
   try {
     std::forward<Suites>(suites)();
-  } catch (const runtime::detail::EscapeProbe&) {  // takes the trace of what escapes
+  } catch (const runtime::EscapeProbe&) {  // takes the trace of what escapes
   } catch (...) {
     runtime::reportUnhandledError(runtime::exceptionRecord(std::current_exception()));
     detail::endedByException();

@@ -6,9 +6,10 @@
 #include <tuple>
 #include <vector>
 
+#include "harness/frames.hpp"
 #include "harness/program.hpp"
+#include "harness/run_selection.hpp"
 #include "harness/run_state.hpp"
-#include "harness/test.hpp"
 
 namespace unittest {
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "harness/condition_text.hpp"
+#include "harness/macro_names.hpp"
 #include "runtime/source_location.hpp"
 
 namespace unittest {
@@ -30,9 +31,6 @@ void runRegisteredSuites();
 int runProgram(int argc, char* argv[]);
 
 }  // namespace unittest
-
-#define UNITTEST_DETAIL_JOIN2(a, b) a##b
-#define UNITTEST_DETAIL_JOIN(a, b) UNITTEST_DETAIL_JOIN2(a, b)
 
 /// Registers the suite `name` whose body follows in braces.
 #define UNITTEST_SUITE(name) \

@@ -9,13 +9,13 @@
 
 #include "harness/command_line.hpp"
 #include "harness/internal/unfinished_run.hpp"
-#include "harness/run_state.hpp"
 #include "harness/selection.hpp"
 #include "harness/settings.hpp"
-#include "harness/tags.hpp"
 #include "runtime/trace.hpp"
 
 namespace unittest {
+
+thread_local std::optional<FilterSet> testsFilters;
 
 namespace {
 
@@ -32,8 +32,13 @@ struct Selection {
 };
 
 thread_local Selection selection;
+thread_local std::span<const std::string_view> beginningTags;
 
 /// The listed names of the tests begun so far, in any thread.
+const FilterSet* givenFilters() {
+  return testsFilters ? &*testsFilters : nullptr;
+}
+
 TextSet& begunTests() {
   static TextSet names;
   return names;
@@ -73,10 +78,11 @@ bool tagsSelect() {
 }
 
 bool filtersSelect(std::string_view suiteName, std::string_view testName) {
-  if (!testsFilters || testsFilters->empty()) return true;
-  if (!selection.exact()) return testsFilters->selects(suiteName, testName);
+  const FilterSet* filters = givenFilters();
+  if (filters == nullptr || filters->empty()) return true;
+  if (!selection.exact()) return filters->selects(suiteName, testName);
   std::string name = listedName(suiteName, testName);
-  if (!testsFilters->contains(name)) return false;
+  if (!filters->contains(name)) return false;
   selection.matched.insert(std::move(name));
   return true;
 }
@@ -117,6 +123,10 @@ void configureSelection(const Settings& settings) {
   if (settings.shard && !settings.shardStatusFile.empty()) touch(settings.shardStatusFile);
 }
 
+std::span<const std::string_view>& beginningTestTags() noexcept {
+  return beginningTags;
+}
+
 bool runsHere(std::string_view suiteName, std::string_view testName) {
   const long number = selection.selected++;
   const Shard* shard = selection.settings != nullptr && selection.settings->shard
@@ -133,8 +143,9 @@ bool runsHere(std::string_view suiteName, std::string_view testName) {
 
 std::vector<std::string> unmatchedExactFilters() {
   std::vector<std::string> unmatched;
-  if (!selection.exact() || !testsFilters) return unmatched;
-  for (const std::string_view filter : *testsFilters) {
+  const FilterSet* filters = givenFilters();
+  if (!selection.exact() || filters == nullptr) return unmatched;
+  for (const std::string_view filter : *filters) {
     if (selection.matched.contains(filter)) continue;
     runtime::writeError("Error: no test is named " + std::string(filter) + "\n");
     unmatched.emplace_back(filter);
@@ -159,23 +170,23 @@ void tellFailedListing(int programResult) {
 }
 
 void tellEmptySelection() {
-  if (selection.selected > 0 || selection.exact() || selection.listing() || !testsFilters ||
-      testsFilters->empty())
+  const FilterSet* filters = givenFilters();
+  if (selection.selected > 0 || selection.exact() || selection.listing() || filters == nullptr ||
+      filters->empty())
     return;
   // One line a reader takes in: the first filters, each cut short.
   constexpr std::size_t named = 10;
   constexpr std::size_t longest = 100;
   std::string line = "No test matches the filters";
   std::size_t count = 0;
-  for (const std::string_view filter : *testsFilters) {
+  for (const std::string_view filter : *filters) {
     if (count++ == named) break;
     line += " \"";
     // Written as a listing writes a name, so that every byte shows.
     addLineText(line, filter.substr(0, longest), '"');
     line += filter.size() > longest ? "\"..." : "\"";
   }
-  if (testsFilters->size() > named)
-    line += " and " + std::to_string(testsFilters->size() - named) + " more";
+  if (filters->size() > named) line += " and " + std::to_string(filters->size() - named) + " more";
   line += '\n';
   runtime::writeError(line);
 }

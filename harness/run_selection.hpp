@@ -4,13 +4,19 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "harness/selection.hpp"
+
 namespace unittest {
 
 struct Settings;
+
+/// This thread's filters; empty until `ensureInitialized` reads them.
+extern thread_local std::optional<FilterSet> testsFilters;
 
 /// Whether the test runs: no filter was given, or one of them selects it,
 /// no --exclude filter selects it, and its tags are as --tag and
@@ -28,6 +34,9 @@ namespace detail {
 /// status 1 after a line on standard error, as does a wrong command line;
 /// --help ends it with status 0 after the help text.
 void configureSelection(const Settings& settings);
+/// The tags of the test that is beginning in this thread, which the tag
+/// options select by: set by its `tagged` frame for its start.
+[[nodiscard]] std::span<const std::string_view>& beginningTestTags() noexcept;
 /// For a test that the filters select: whether this process runs it, that
 /// is, it falls in the shard and the run is no listing (which prints it).
 [[nodiscard]] bool runsHere(std::string_view suiteName, std::string_view testName);

@@ -19,7 +19,6 @@ namespace unittest {
 
 thread_local std::vector<std::unique_ptr<OutputFormatter>> formatters;
 thread_local std::vector<std::string> checkpoints;
-thread_local std::optional<FilterSet> testsFilters;
 RunState runState;
 
 namespace detail {
@@ -132,6 +131,11 @@ int exitStatus() {
 [[maybe_unused]] const bool harnessFramesHidden =
     (runtime::hideFramesOf("unittest::", "harness/"), true);
 
+// Declared with the command line it comes from; kept with the settings.
+const std::vector<std::string_view>& programArguments() {
+  return runState.settings.commandLine.programArguments;
+}
+
 void startUp() {
   readRunSettings();
 }
@@ -142,7 +146,7 @@ void ensureInitialized() {
   const Locked locked(runLock());
   // A program that did not start through `runProgram` reads them here.
   if (!runState.settingsRead) readRunSettings();
-  detail::watchForUnfinishedRun(false);
+  detail::watchForUnfinishedRun(false, runState.programResult);
   if (formatters.empty()) {
     const std::string program = programName();
     formatters = defaultFormatters(runState.settings, program, reportName(program));

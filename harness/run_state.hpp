@@ -1,7 +1,8 @@
 // The run state of the harness: the settings read once at start-up, the
 // reporters, the filters, the running test and the program result, with
-// the one lock that lets checks fail in any thread. The frames are in
-// `test.hpp`, the failure step in `failure.hpp`.
+// the one lock that lets checks fail in any thread. The frames above it
+// (`test.hpp`) and the failure step (`failure.hpp`) use it; it knows
+// neither.
 //
 // Every event reaches the reporters in `formatters`; when none is
 // registered, the first frame registers the reporters that the settings ask
@@ -14,12 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "harness/failure.hpp"  // IWYU pragma: export
 #include "harness/reporter.hpp"
 #include "harness/run_selection.hpp"  // IWYU pragma: export
 #include "harness/selection.hpp"
 #include "harness/settings.hpp"
-#include "harness/test.hpp"  // IWYU pragma: export
 
 namespace unittest {
 
@@ -29,8 +28,6 @@ namespace unittest {
 extern thread_local std::vector<std::unique_ptr<OutputFormatter>> formatters;
 /// Texts gathered by this thread that no reporter has received yet.
 extern thread_local std::vector<std::string> checkpoints;
-/// The filters; empty until `ensureInitialized` reads them.
-extern thread_local std::optional<FilterSet> testsFilters;
 
 /// What exists once per process. The harness changes it under its lock;
 /// read it from test code only while no other thread reports.

@@ -16,6 +16,7 @@
 
 #include "harness/condition_text.hpp"
 #include "harness/logging.hpp"
+#include "harness/macro_names.hpp"
 
 namespace unittest {
 

@@ -1,21 +1,15 @@
 #include "harness/tags.hpp"
 
+#include "harness/run_selection.hpp"
+
 namespace unittest::detail {
 
-namespace {
-thread_local std::span<const std::string_view> beginningTags;
-}  // namespace
-
-TagScope::TagScope(std::span<const std::string_view> names) noexcept : outer_(beginningTags) {
-  beginningTags = names;
+TagScope::TagScope(std::span<const std::string_view> names) noexcept : outer_(beginningTestTags()) {
+  beginningTestTags() = names;
 }
 
 TagScope::~TagScope() {
-  beginningTags = outer_;
-}
-
-std::span<const std::string_view> beginningTestTags() noexcept {
-  return beginningTags;
+  beginningTestTags() = outer_;
 }
 
 }  // namespace unittest::detail

@@ -42,9 +42,6 @@ class TagScope {
  private:
   std::span<const std::string_view> outer_;
 };
-
-/// The tags of the test that is beginning in this thread.
-[[nodiscard]] std::span<const std::string_view> beginningTestTags() noexcept;
 }  // namespace detail
 
 template <std::size_t N, class Body>

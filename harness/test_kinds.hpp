@@ -16,8 +16,8 @@
 #include <type_traits>
 
 #include "harness/condition_text.hpp"
+#include "harness/frames.hpp"
 #include "harness/logging.hpp"
-#include "harness/test.hpp"
 #include "runtime/escape_probe.hpp"
 
 namespace unittest {
@@ -43,7 +43,7 @@ void withFixture(Body& body) {
   if constexpr (requires { fixture.setUp(); }) fixture.setUp();
   try {
     body(fixture);
-  } catch (const runtime::detail::EscapeProbe&) {  // takes the trace of what escapes
+  } catch (const runtime::EscapeProbe&) {  // takes the trace of what escapes
   } catch (...) {
     if constexpr (requires { fixture.tearDown(); }) {
       // The body's failure is the one to report.

@@ -6,12 +6,9 @@
 #include <utility>
 
 #include "harness/value_text.hpp"
+#include "harness/value_texts/buffer.hpp"
 
 namespace unittest::detail {
-
-struct ValueText {
-  std::string text;
-};
 
 /// The text of `value`, as a failed check's line shows it.
 template <class T>

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "harness/value_buffer.hpp"
+#include "harness/value_texts/buffer.hpp"
 #include "optional/text.hpp"
 
 namespace unittest::detail {

@@ -26,11 +26,18 @@ workflows=(
   aarch64-release
   aarch64-clang
 )
+# Each step's wall time goes to standard error, so the budget of a slower
+# machine can be judged from one run.
+timed() {
+  local start=$SECONDS
+  "$@"
+  echo "run_all: $* took $((SECONDS - start)) s" >&2
+}
 for workflow in "${workflows[@]}"; do
-  cmake --workflow --preset "$workflow"
+  timed cmake --workflow --preset "$workflow"
 done
 
-git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
-bash bench/run.sh --build-only
+timed bash -c "git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror"
+timed bash bench/run.sh --build-only
 # Bazel's test protocol with the Debian Bazel, offline, after the CMake tests.
-bash tests/bazel/run.sh
+timed bash tests/bazel/run.sh

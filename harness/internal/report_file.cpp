@@ -6,11 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-#include "runtime/internal/fixed_text.hpp"
+#include <filesystem>
 
 namespace unittest::detail {
 
@@ -30,6 +31,33 @@ bool writeAll(int descriptor, const char* data, std::size_t size) noexcept {
 /// Room for a path and the temporary's name beside it.
 constexpr std::size_t pathRoom = PATH_MAX + 64;
 
+/// A name built in a buffer of its own, without the heap; false once a
+/// piece did not fit.
+class NameText {
+ public:
+  explicit NameText(char (&buffer)[pathRoom]) noexcept : buffer_(buffer) {}
+  void append(std::string_view piece) noexcept {
+    fits_ = fits_ && piece.size() < pathRoom - used_;
+    if (!fits_) return;
+    std::memcpy(buffer_ + used_, piece.data(), piece.size());
+    used_ += piece.size();
+    buffer_[used_] = '\0';
+  }
+  /// In lower-case hexadecimal digits; `to_chars` neither allocates nor
+  /// reads the locale, so a stop handler may call it.
+  void appendHex(std::uint64_t value) noexcept {
+    char digits[2 * sizeof value];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+    append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+  [[nodiscard]] bool fits() const noexcept { return fits_; }
+
+ private:
+  char* buffer_;
+  std::size_t used_ = 0;
+  bool fits_ = true;
+};
+
 /// "<folder>/.<file>.<pid>-<n>.tmp": hidden, so that a reader collecting
 /// the folder's "*.xml" never takes it for a report.
 bool temporaryName(const char* path, unsigned attempt, char (&name)[pathRoom]) noexcept {
@@ -37,18 +65,16 @@ bool temporaryName(const char* path, unsigned attempt, char (&name)[pathRoom]) n
   const std::size_t slash = whole.rfind('/');
   const std::string_view folder = slash == std::string_view::npos ? "" : whole.substr(0, slash + 1);
   const std::string_view file = whole.substr(folder.size());
-  runtime::FixedText text(name, sizeof name - 1);
+  NameText text(name);
   text.append(folder);
   text.append(".");
   text.append(file);
   text.append(".");
-  runtime::appendHex(text, static_cast<std::uint64_t>(::getpid()));
+  text.appendHex(static_cast<std::uint64_t>(::getpid()));
   text.append("-");
-  runtime::appendHex(text, attempt);
+  text.appendHex(attempt);
   text.append(".tmp");
-  if (text.size() >= sizeof name - 1) return false;
-  name[text.size()] = '\0';
-  return true;
+  return text.fits();
 }
 
 bool writeText(int descriptor, const ReportText& text) noexcept {
@@ -112,6 +138,22 @@ void ReportSink::append(std::string_view text) noexcept {
 bool ReportSink::finish() noexcept {
   flush();
   return !failed_;
+}
+
+void makeReportFolder(const std::string& reportPath) {
+  std::error_code ignored;
+  const std::filesystem::path folder = std::filesystem::path{reportPath}.parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+}
+
+void clearReport(const char* path, bool claimed) noexcept {
+  struct stat status {};
+  if (::lstat(path, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  if (claimed) {
+    (void)::truncate(path, 0);
+    return;
+  }
+  ::unlink(path);
 }
 
 bool landReport(const char* path, const ReportText& text, int* keep) noexcept {

@@ -46,6 +46,14 @@ class ReportText {
 [[nodiscard]] bool landReport(const char* path, const ReportText& text,
                               int* keep = nullptr) noexcept;
 
+/// Makes the folders that lead to the report at `reportPath`, where missing.
+void makeReportFolder(const std::string& reportPath);
+
+/// Leaves no report at `path`, when a regular file is there (a device, a
+/// pipe or a link is never touched): removed, or emptied when `claimed`
+/// (claimReport), which keeps the name; an empty file reads as no report.
+void clearReport(const char* path, bool claimed) noexcept;
+
 /// The name of the first free `<stem>[.N].xml` in the folder that `stem`
 /// starts with, created empty (when missing) and locked in `*claim` for the
 /// life of the process: two live processes never claim one name, while a

@@ -9,10 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "harness/internal/report_file.hpp"
 #include "harness/internal/stable_text.hpp"
-#include "harness/junit.hpp"
-#include "harness/run_state.hpp"
-#include "runtime/internal/fixed_text.hpp"
 #include "runtime/runtime.hpp"
 
 namespace unittest::detail {
@@ -29,36 +27,36 @@ std::atomic<bool> testRunning{false};
 StableText* runningTestName = nullptr;
 /// TEST_PREMATURE_EXIT_FILE, kept for the end of the run.
 std::string* prematureExitFile = nullptr;
+/// The run state's program result.
+const int* watchedResult = nullptr;
+std::atomic<StopReport> stopReport{nullptr};
 
-void writeError(std::string_view text) noexcept {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
+/// The line that names what did not finish: with write(2) alone, in one
+/// piece for a name of any sane length.
+void writeStopLine(const char* how, bool sayHow) noexcept {
+  const bool inTest = testRunning.load();
+  if (!inTest && !sayHow) return;
+  ReportSink line(STDERR_FILENO);
+  if (inTest) {
+    line.append("Error: the test ");
+    line.append(runningTestName->view());
+    line.append(" did not finish");
+  } else {
+    line.append("Error: the run did not finish");
   }
+  if (sayHow) {
+    line.append(": ");
+    line.append(how);
+  }
+  line.append("\n");
+  (void)line.finish();
 }
 
 /// The line that names what did not finish, and the report; once.
 void reportStop(const char* how, bool sayHow) noexcept {
   if (stopped.exchange(true)) return;
-  char buffer[1024];
-  runtime::FixedText line(buffer, sizeof buffer);
-  if (testRunning.load()) {
-    line.append("Error: the test ");
-    line.append(runningTestName->view());
-    line.append(" did not finish");
-  } else if (sayHow) {
-    line.append("Error: the run did not finish");
-  }
-  if (line.size() > 0) {
-    if (sayHow) {
-      line.append(": ");
-      line.append(how);
-    }
-    line.append("\n");
-    writeError(line.view());
-  }
-  writeStoppedReport(how);
+  writeStopLine(how, sayHow);
+  if (const StopReport write = stopReport.load()) write(how);
 }
 
 void onFatalStop(const char* how) noexcept {
@@ -68,7 +66,7 @@ void onFatalStop(const char* how) noexcept {
 /// Whether an exit now leaves the run unfinished.
 bool unfinished() noexcept {
   return !ended.load() &&
-         (testRunning.load() || watchingWholeProgram.load() || runState.programResult != 0);
+         (testRunning.load() || watchingWholeProgram.load() || *watchedResult != 0);
 }
 
 [[noreturn]] void endUnfinished(const char* how) noexcept {
@@ -79,14 +77,8 @@ bool unfinished() noexcept {
 
 void onExit(int status, void* /*unused*/) {
   if (!unfinished()) return;
-  char buffer[64];
-  runtime::FixedText how(buffer, sizeof buffer - 1);
-  how.append("exit(");
-  const std::string number = std::to_string(status);
-  how.append(number);
-  how.append(") was called");
-  buffer[how.size()] = '\0';
-  endUnfinished(buffer);
+  const std::string how = "exit(" + std::to_string(status) + ") was called";
+  endUnfinished(how.c_str());
 }
 
 void onQuickExit() {
@@ -110,15 +102,20 @@ void createPrematureExitFile() {
 
 }  // namespace
 
-void watchForUnfinishedRun(bool wholeProgram) {
+void watchForUnfinishedRun(bool wholeProgram, const int& runResult) {
   if (wholeProgram) watchingWholeProgram.store(true);
   if (watching.exchange(true)) return;
+  watchedResult = &runResult;
   runningTestName = new StableText;  // NOLINT(cppcoreguidelines-owning-memory): see its comment
   createPrematureExitFile();
   runtime::setFatalStopHook(onFatalStop);
   ::on_exit(onExit, nullptr);
   ::pthread_atfork(nullptr, nullptr, forgetRunInChild);
   std::at_quick_exit(onQuickExit);
+}
+
+void setStopReport(StopReport write) noexcept {
+  stopReport.store(write);
 }
 
 void runEnded(bool complete) noexcept {

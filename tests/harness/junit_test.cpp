@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "harness/internal/report_file.hpp"
+#include "harness/internal/xml_writer.hpp"
 
 namespace {
 
@@ -75,6 +76,58 @@ TEST(XmlEscape, EachRuleAtItsBoundaries) {
       {"\xFF", "\\xFF"},
   };
   for (const auto& c : cases) EXPECT_EQ(unittest::xmlEscape(c.text), c.escaped) << c.escaped;
+}
+
+// The writer's markup: indentation by depth, attributes escaped or taken as
+// escaped before, numbers without the heap, character data on its line.
+TEST(XmlWriter, WritesElementsAsTheReportLaysThemOut) {
+  using Writer = unittest::detail::XmlWriter<unittest::detail::StringSink>;
+  const struct {
+    void (*write)(Writer&);
+    std::string xml;
+  } cases[] = {
+      {[](Writer& xml) { xml.declaration(); }, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"},
+      {[](Writer& xml) {
+         xml.start(2, "testcase");
+         xml.attribute("name", "a<b & \"c\"");
+         xml.escapedAttribute("classname", "s&amp;t");
+         xml.endEmpty();
+       },
+       "    <testcase name=\"a&lt;b &amp; &quot;c&quot;\" classname=\"s&amp;t\"/>\n"},
+      {[](Writer& xml) {
+         xml.start(0, "n");
+         xml.countAttribute("zero", 0);
+         xml.countAttribute("most", UINT64_MAX);
+         xml.endStart();
+       },
+       "<n zero=\"0\" most=\"18446744073709551615\">\n"},
+      {[](Writer& xml) {
+         xml.start(0, "t");
+         xml.thousandthsAttribute("a", 0);
+         xml.thousandthsAttribute("b", 5);
+         xml.thousandthsAttribute("c", 1050);
+         xml.thousandthsAttribute("d", 61999);
+         xml.endEmpty();
+       },
+       "<t a=\"0.000\" b=\"0.005\" c=\"1.050\" d=\"61.999\"/>\n"},
+      {[](Writer& xml) {
+         xml.start(3, "error");
+         xml.endStartBeforeText();
+         xml.text("line\nx\x01");
+         xml.text(" & more");
+         xml.endAfterText("error");
+         xml.markup("<kept/>\n");
+         xml.end(1, "testsuite");
+       },
+       "      <error>line&#10;x\\x01 &amp; more</error>\n<kept/>\n  </testsuite>\n"},
+  };
+  for (const auto& c : cases) {
+    std::string written;
+    unittest::detail::StringSink sink{written};
+    Writer xml(sink);
+    c.write(xml);
+    EXPECT_EQ(written, c.xml);
+  }
 }
 
 // A name of exactly the longest length stays as it is; one byte more is cut

@@ -115,7 +115,7 @@ KNOWN = [
      "its call, an inlined constructor's (condition_text.hpp, new_allocator.h); addr2line -i, as "
      "the trace, the call's own line"),
     (r"clang-RelWithDebInfo.*", "null-function", "Clang gives the call into no code, inlined, a "
-     "line-0 row: the trace shows line 0 there, gdb the harness's test.hpp(85)"),
+     "line-0 row: the trace shows line 0 there, gdb the harness's frames.hpp(73)"),
     (r"(?!gcc-Debug-(Og|O1)|.*-stripped).*", "qsort", "the C library's frames: gdb reads its separate debug "
      "files (msort.c, inlined routines), which a trace never reads"),
     (r"(gcc|clang)-Debug.*-stripped", "static-library", "stripped: nothing tells the frames of a "

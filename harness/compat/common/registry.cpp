@@ -7,6 +7,7 @@
 
 #include "harness/compat/common/outcome.hpp"
 #include "harness/compat/common/report.hpp"
+#include "harness/run_selection.hpp"
 #include "harness/run_state.hpp"
 #include "harness/test.hpp"
 #include "runtime/cmdline.hpp"

@@ -1,4 +1,4 @@
-#include "harness/test.hpp"
+#include "harness/frames.hpp"
 
 #include <exception>
 #include <string>
@@ -6,11 +6,13 @@
 #include <thread>
 #include <vector>
 
+#include "harness/failure.hpp"
 #include "harness/internal/running_test.hpp"
 #include "harness/internal/sections.hpp"
 #include "harness/internal/unfinished_run.hpp"
+#include "harness/run_selection.hpp"
 #include "harness/run_state.hpp"
-#include "harness/value_buffer.hpp"
+#include "harness/selection.hpp"
 #include "runtime/trace.hpp"
 
 namespace unittest {
@@ -165,13 +167,6 @@ bool onlySkippedTestsRan() {
   return endedTests > 0 && skippedTests == endedTests;
 }
 
-void expectFailures(bool must) {
-  const Locked locked(runLock());
-  if (!runningTest) return;
-  runningTest->mustFail = must;
-  runningTest->mayFail = !must;
-}
-
 namespace {
 
 /// A test that must or may fail passes when it failed; one that must fail
@@ -218,15 +213,6 @@ void endTest() {
   const TestResult result{runState.testSuiteName, runningTest->name, runningTest->status,
                           runningTest->skipReason};
   announce(*runningTest->reporters, [&](OutputFormatter& f) { f.testEnded(result); });
-}
-
-TextRange instanceName(TextRange base, char open, const Written& part, char close) {
-  thread_local ValueText name;
-  name.text.assign(base.data(), base.size());
-  name.text += open;
-  part.write(part, name);
-  name.text += close;
-  return name.text;
 }
 
 }  // namespace detail

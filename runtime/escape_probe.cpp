@@ -7,9 +7,9 @@
 #include "runtime/internal/capture/thrown.hpp"
 #include "runtime/internal/platform.hpp"
 
+#if defined(__GLIBCXX__)
 namespace runtime::detail {
 
-#if defined(__GLIBCXX__)
 static_assert(platform::matchesThroughDoCatch);
 
 /// The escape probe's type information: its match of a thrown object takes
@@ -27,13 +27,12 @@ class ProbeType final : public __cxxabiv1::__class_type_info {
 // gives it, which no other object file defines: the type's one virtual
 // routine is never defined. Built before any static initialiser of the
 // program, which may run a guard.
-extern const ProbeType escapeProbeType __asm__("_ZTIN7runtime6detail11EscapeProbeE");
-__attribute__((init_priority(101)))
-const ProbeType escapeProbeType("N7runtime6detail11EscapeProbeE");
+extern const ProbeType escapeProbeType __asm__("_ZTIN7runtime11EscapeProbeE");
+__attribute__((init_priority(101))) const ProbeType escapeProbeType("N7runtime11EscapeProbeE");
+
+}  // namespace runtime::detail
 #else
 // The probe's type information as the compiler makes it: it matches nothing
 // thrown, and every trace is taken at the throw.
-void EscapeProbe::neverDefined() {}
+void runtime::EscapeProbe::neverDefined() {}
 #endif
-
-}  // namespace runtime::detail
