@@ -62,8 +62,10 @@ for cxx in "${compilers[@]}"; do
 done
 
 if ((build_only)); then
-  # The compile-time benchmark's generated sources are checked too.
+  # The compile-time benchmark's generated sources are checked too, and the
+  # naming benchmark's program in a small size.
   python3 "$here/measure.py" --out "$out" --syntax-only
+  bash "$here/naming/run.sh" --build-only "$out/naming-small"
   exit 0
 fi
 
@@ -73,7 +75,8 @@ python3 "$here/measure.py" --out "$out" --size "$size" "${measure_args[@]}"
 echo
 python3 "$here/discovery.py" "$out/release"
 
-# Naming a trace in a program of about 100 MB of DWARF, with each compiler.
+# Naming a trace of 80 units in a program of about 150 MB of DWARF, with each
+# compiler.
 for cxx in "${compilers[@]}"; do
   prefix=""
   flags=""
