@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "runtime/internal/capture/worker.hpp"
-#include "runtime/internal/hooks/closed_modules.hpp"
 #include "runtime/internal/platform.hpp"
+#include "runtime/internal/unloaded_modules.hpp"
 
 namespace runtime::detail {
 
@@ -212,7 +212,7 @@ class VectorSink final : public StackSink {
 std::size_t copyChain(std::uintptr_t* out) noexcept {
   const std::size_t count = frameCount();
   out[0] = count;
-  out[4] = (onWorkerThread() ? rawWorkerFlag : 0) | hooks::unloadCount() << rawUnloadsShift;
+  out[4] = (onWorkerThread() ? rawWorkerFlag : 0) | unloads::unloadCount() << rawUnloadsShift;
   std::uintptr_t* next = out + rawHeaderWords;
   for (std::size_t i = 0; i < count; ++i) {
     *next++ = reinterpret_cast<std::uintptr_t>(frameAt(i).routine);

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <utility>
 
-#include "runtime/internal/hooks/closed_modules.hpp"
 #include "runtime/internal/naming/backend.hpp"
 #include "runtime/internal/naming/demangle.hpp"
 #include "runtime/internal/naming/hidden.hpp"
 #include "runtime/internal/program_name.hpp"
+#include "runtime/internal/unloaded_modules.hpp"
 #include "runtime/program_settings.hpp"
 
 namespace runtime::detail {
@@ -90,10 +90,10 @@ std::uintptr_t namingEpoch = 0;
 
 void nameAsOf(const RawTraceView& raw) {
   static std::pair<std::uintptr_t, std::uintptr_t> named{0, 0};
-  const std::pair<std::uintptr_t, std::uintptr_t> now{raw.unloads(), hooks::unloadCount()};
+  const std::pair<std::uintptr_t, std::uintptr_t> now{raw.unloads(), unloads::unloadCount()};
   if (now != named) ++namingEpoch;
   named = now;
-  hooks::nameAsOf(raw.unloads());
+  unloads::nameAsOf(raw.unloads());
 }
 
 /// Empties `kept`, of epoch `keptIn`, in a later epoch.
@@ -163,7 +163,7 @@ const std::vector<Place>* placesAt(std::uintptr_t address) {
   static std::uintptr_t namedIn = 0;
   keepOfEpoch(named, namedIn);
   // A module unloaded since the trace was taken is named by its offset alone.
-  if (hooks::ClosedModule closed; hooks::closedModuleAt(address, closed)) return nullptr;
+  if (unloads::ClosedModule closed; unloads::closedModuleAt(address, closed)) return nullptr;
   if (const auto known = named.find(address); known != named.end()) return &known->second;
   const std::optional<std::vector<naming::Place>> found = naming::placesAt(address);
   if (!found) return nullptr;

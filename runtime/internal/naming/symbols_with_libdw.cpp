@@ -18,10 +18,10 @@
 #include <set>
 #include <string_view>
 
-#include "runtime/internal/hooks/closed_modules.hpp"
 #include "runtime/internal/naming/backend.hpp"
 #include "runtime/internal/naming/line_table.hpp"
 #include "runtime/internal/naming/unit_entries.hpp"
+#include "runtime/internal/unloaded_modules.hpp"
 // Last: it routes the libraries' calls below through the loaded table.
 #include "runtime/internal/naming/libdw_calls.hpp"
 
@@ -269,8 +269,8 @@ Dwfl_Module* moduleOf(std::uintptr_t address) {
   if (state.modules == nullptr) return nullptr;
   // A module unloaded since they were read: another may stand in its place.
   static std::uintptr_t readAt = 0;
-  if (!state.given && readAt != hooks::unloadCount()) {
-    readAt = hooks::unloadCount();
+  if (!state.given && readAt != unloads::unloadCount()) {
+    readAt = unloads::unloadCount();
     reportOwnModules(state.modules);
   }
   Dwfl_Module* module = dwfl_addrmodule(state.modules, address);
@@ -704,7 +704,7 @@ void useModules(const std::vector<LoadedModule>& modules) {
 
 bool moduleAt(std::uintptr_t address, Module& module) {
   // A module unloaded since the trace was taken, as it was.
-  if (hooks::ClosedModule closed; hooks::closedModuleAt(address, closed)) {
+  if (unloads::ClosedModule closed; unloads::closedModuleAt(address, closed)) {
     module = {closed.path, closed.bias, false};
     return true;
   }
@@ -726,7 +726,7 @@ bool moduleAt(std::uintptr_t address, Module& module) {
 }
 
 bool symbolAt(std::uintptr_t address, Symbol& symbol) {
-  if (hooks::ClosedModule closed; hooks::closedModuleAt(address, closed)) return false;
+  if (unloads::ClosedModule closed; unloads::closedModuleAt(address, closed)) return false;
   Dwfl_Module* module = moduleOf(address);
   if (module == nullptr) return false;
   std::optional<SymbolIndex>& symbols = indexOf(module).symbols;

@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include "runtime/internal/hooks/closed_modules.hpp"
 #include "runtime/internal/naming/backend.hpp"
+#include "runtime/internal/unloaded_modules.hpp"
 
 namespace runtime::detail::naming {
 
@@ -24,7 +24,7 @@ void useModules(const std::vector<LoadedModule>& /*modules*/) {}
 
 bool moduleAt(std::uintptr_t address, Module& module) {
   // A module unloaded since the trace was taken, as it was.
-  if (hooks::ClosedModule closed; hooks::closedModuleAt(address, closed)) {
+  if (unloads::ClosedModule closed; unloads::closedModuleAt(address, closed)) {
     module = {closed.path, closed.bias, false};
     return true;
   }
@@ -39,7 +39,7 @@ bool moduleAt(std::uintptr_t address, Module& module) {
 }
 
 bool symbolAt(std::uintptr_t address, Symbol& symbol) {
-  if (hooks::ClosedModule closed; hooks::closedModuleAt(address, closed)) return false;
+  if (unloads::ClosedModule closed; unloads::closedModuleAt(address, closed)) return false;
   Dl_info info{};
   ElfW(Sym)* entry = nullptr;
   if (!loaderRecord(address, info, entry, RTLD_DL_SYMENT) || info.dli_sname == nullptr) {

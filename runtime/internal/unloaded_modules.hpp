@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace runtime::detail::hooks {
+namespace runtime::detail::unloads {
 
 /// How many dlclose calls have unloaded modules so far. A capture keeps the
 /// count of its moment: one relaxed load.
@@ -17,6 +17,11 @@ struct ClosedModule {
   std::uintptr_t bias = 0;  ///< address - bias is the offset addr2line reads
 };
 
+/// Calls `next`, the real dlclose, and records what it unloaded. Held at
+/// the bottom of the runtime: the capture reads the count, naming the
+/// records, and the dlclose hook above them both writes them.
+int closeRecorded(void* handle, int (*next)(void*));
+
 /// Names addresses as of a trace taken at `count` (`unloadCount`), until
 /// the next call. The caller serialises naming.
 void nameAsOf(std::uintptr_t count) noexcept;
@@ -25,4 +30,4 @@ void nameAsOf(std::uintptr_t count) noexcept;
 /// false when none was.
 [[nodiscard]] bool closedModuleAt(std::uintptr_t address, ClosedModule& found) noexcept;
 
-}  // namespace runtime::detail::hooks
+}  // namespace runtime::detail::unloads
