@@ -665,6 +665,9 @@ def throw_runs(build, names):
         "raise": (lambda n: [str(build / "raise_depth"), str(n)], lambda n: None),
         # std::runtime_error, in a program without our runtime.
         "plain": (lambda n: [str(build / "throw_plain")], lambda n: throw_env(n)),
+        # The same in a program that links our runtime and starts it, but
+        # runs no test.
+        "linked": (lambda n: [str(build / "throw_linked")], lambda n: throw_env(n)),
         # The same caught in a test of ours.
         "caught": (lambda n: ours + ["caught"], lambda n: throw_env(n)),
         # The same expected with EXPECT, and with doctest's CHECK_THROWS_AS.
@@ -686,7 +689,8 @@ def bench_throws(builds, args, results):
     timed = (10 * few, 10 * many)
     per_throw = {}
     for (compiler, kind), build in builds.items():
-        programs = throw_runs(build, ["raise", "plain", "caught", "expected", "doctest"])
+        programs = throw_runs(build, ["raise", "plain", "linked", "caught", "expected",
+                                      "doctest"])
         ir = {name: per_added(lambda n: callgrind(command(n), env=env(n)), few, many)
               for name, (command, env) in programs.items()}
         seconds = walls(args.runs, {(name, n): Run(command(n), env(n))
@@ -716,6 +720,9 @@ def bench_throws(builds, args, results):
         row(f"std::runtime_error caught in a test at {LEVEL} / in a program without the "
             "runtime", "caught",
             "plain", 1.2, "a foreign throw 20 deep caught in a test / without the runtime")
+        row("std::runtime_error caught in a program that links the runtime but runs no test / "
+            "without the runtime", "linked", "plain", 1.05,
+            "a foreign throw 20 deep, runtime linked, no test run / without the runtime")
         row(f"EXPECT(std::runtime_error) at {LEVEL} / doctest CHECK_THROWS_AS at {PEER_LEVEL}",
             "expected", "doctest", 1.1,
             "EXPECT of a throw 20 deep / doctest CHECK_THROWS_AS")

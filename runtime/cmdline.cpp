@@ -10,8 +10,6 @@
 
 namespace runtime {
 
-std::string programName;
-
 namespace {
 
 std::string_view lastPart(std::string_view path) noexcept {

@@ -12,6 +12,19 @@
 namespace runtime {
 
 namespace {
+/// Where a thrown object of ours keeps its trace: in itself.
+detail::OwnTrace ownTraceOf(void* object, const std::type_info& type) noexcept {
+  void* ours = object;
+  if (!typeid(Exception).__do_catch(&type, &ours, 1)) return {};
+  auto& e = *static_cast<Exception*>(ours);
+  return {true, e.trace.empty() && e.rawTrace.empty() ? &e.rawTrace : nullptr};
+}
+
+// Before any static initialiser of the program, which may throw.
+__attribute__((constructor(101))) void tellOwnTraces() {
+  detail::setOwnTraceOf(ownTraceOf);
+}
+
 /// The readable name of a type, as the compiler's demangler spells it.
 std::string typeName(const std::type_info& type) {
   int status = 0;

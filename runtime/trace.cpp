@@ -4,8 +4,10 @@
 #include <string>
 
 #include "runtime/internal/capture/capture.hpp"
+#include "runtime/internal/hooks/start.hpp"
 #include "runtime/internal/naming/hidden.hpp"
 #include "runtime/internal/naming/symbolizer.hpp"
+#include "runtime/internal/trace_text.hpp"
 
 namespace runtime {
 
@@ -37,6 +39,9 @@ void takeActiveTrace(Exception& e, const void* caller) noexcept {
 // Raises carry traces once this file is linked, also in a program that
 // never starts the runtime.
 [[maybe_unused]] const bool takerInstalled = (detail::installTraceTaker(), true);
+// So do the traces of threads and of foreign throws, and the fatal reports:
+// a program that shows traces links every hook, which start with it.
+[[maybe_unused, gnu::used]] void (*const hooksKept)() noexcept = detail::hooks::startHooks;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -42,15 +43,12 @@ class NameText {
     used_ += piece.size();
     buffer_[used_] = '\0';
   }
-  /// In lower-case hexadecimal digits.
+  /// In lower-case hexadecimal digits; `to_chars` neither allocates nor
+  /// reads the locale, so a stop handler may call it.
   void appendHex(std::uint64_t value) noexcept {
     char digits[2 * sizeof value];
-    std::size_t at = sizeof digits;
-    do {
-      digits[--at] = "0123456789abcdef"[value & 0xf];
-      value >>= 4;
-    } while (value != 0);
-    append(std::string_view(digits + at, sizeof digits - at));
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+    append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   }
   [[nodiscard]] bool fits() const noexcept { return fits_; }
 

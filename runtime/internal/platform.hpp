@@ -129,6 +129,17 @@ bool unwinderFinds(const void* code) noexcept;
   return object;
 }
 
+/// The first address of the C++ runtime's own throw, behind every wrapper
+/// of it (the runtime's hook, a sanitizer's); 0 where it cannot be told.
+[[nodiscard]] inline std::uintptr_t cxxRuntimeThrow() noexcept {
+#if defined(__GLIBC__) && defined(__GLIBCXX__)
+  // Only libstdc++ defines it under its symbol version.
+  return reinterpret_cast<std::uintptr_t>(dlvsym(RTLD_DEFAULT, "__cxa_throw", "CXXABI_1.3"));
+#else
+  return 0;
+#endif
+}
+
 /// Whether the C++ runtime matches a handler through its type's virtual
 /// `__do_catch`, which the escape probe's type information overrides
 /// (libstdc++).
@@ -171,6 +182,49 @@ inline constexpr bool matchesThroughDoCatch = false;
 #define RUNTIME_WITH_CALLER_STACK(name, target)                   \
   asm(".text\n.weak " #name "\n.type " #name ",%function\n" #name \
       ":\n  " RUNTIME_PASS_CALLER_STACK #target "\n.size " #name ",.-" #name "\n")
+
+/// Defines the weak routine `name` as a jump to `target`, a hidden routine
+/// of the same arguments: a hook whose work lives in another file.
+#if defined(__x86_64__)
+#define RUNTIME_JUMP "jmp "
+#elif defined(__aarch64__)
+#define RUNTIME_JUMP "b "
+#endif
+#define RUNTIME_JUMP_TO(name, target)                                                          \
+  asm(".text\n.weak " #name "\n.type " #name ",%function\n" #name ":\n  " RUNTIME_JUMP #target \
+      "\n.size " #name ",.-" #name "\n")
+
+/// Defines the weak routine `name`, of three word arguments, which calls
+/// `note` (a hidden routine of the same arguments that returns a pair of
+/// words: the routine to go on in, and a new third argument), then jumps
+/// there with the first two arguments as they came: a wrapper that leaves no
+/// frame of its own on the stack of the routine it goes on in.
+#if defined(__x86_64__)
+#define RUNTIME_NOTE_THEN_JUMP(name, note)                        \
+  asm(".text\n.weak " #name "\n.type " #name ",%function\n" #name \
+      ":\n  .cfi_startproc\n"                                     \
+      "  push %rdi\n  .cfi_adjust_cfa_offset 8\n"                 \
+      "  push %rsi\n  .cfi_adjust_cfa_offset 8\n"                 \
+      "  sub $8, %rsp\n  .cfi_adjust_cfa_offset 8\n"              \
+      "  call " #note                                             \
+      "\n"                                                        \
+      "  add $8, %rsp\n  .cfi_adjust_cfa_offset -8\n"             \
+      "  pop %rsi\n  .cfi_adjust_cfa_offset -8\n"                 \
+      "  pop %rdi\n  .cfi_adjust_cfa_offset -8\n"                 \
+      "  jmp *%rax\n  .cfi_endproc\n.size " #name ",.-" #name "\n")
+#elif defined(__aarch64__)
+#define RUNTIME_NOTE_THEN_JUMP(name, note)                                \
+  asm(".text\n.weak " #name "\n.type " #name ",%function\n" #name         \
+      ":\n  .cfi_startproc\n"                                             \
+      "  stp x29, x30, [sp, #-32]!\n  .cfi_def_cfa_offset 32\n"           \
+      "  .cfi_offset 29, -32\n  .cfi_offset 30, -24\n"                    \
+      "  mov x29, sp\n  stp x0, x1, [sp, #16]\n"                          \
+      "  bl " #note                                                       \
+      "\n"                                                                \
+      "  mov x16, x0\n  mov x2, x1\n  ldp x0, x1, [sp, #16]\n"            \
+      "  ldp x29, x30, [sp], #32\n  .cfi_restore 30\n  .cfi_restore 29\n" \
+      "  .cfi_def_cfa_offset 0\n  br x16\n  .cfi_endproc\n.size " #name ",.-" #name "\n")
+#endif
 
 // ---- The naming's specifics: the loader, the descriptors, the process.
 

@@ -16,6 +16,7 @@
 
 #include "runtime/cmdline.hpp"
 #include "runtime/exceptions.hpp"
+#include "runtime/internal/signals/alternate_stack.hpp"
 #include "runtime/runtime.hpp"
 
 namespace {
@@ -104,6 +105,30 @@ void writeToClosedPipe() {
   }
 }
 
+// With FATAL_MEASURE_STACK set, a report on the main thread runs on an
+// alternate stack of the program's own, of the runtime's size and filled
+// with a pattern, and the stop hook says how much of it the report used.
+constexpr unsigned char untouched = 0xa5;
+alignas(16) unsigned char measuredStack[runtime::detail::alternateStackSize];
+
+void tellStackUsed(const char* /*what*/) noexcept {
+  std::size_t unused = 0;
+  while (unused < sizeof measuredStack && measuredStack[unused] == untouched) ++unused;
+  char text[64];
+  const int length = std::snprintf(text, sizeof text, "alternate stack used: %zu of %zu bytes\n",
+                                   sizeof measuredStack - unused, sizeof measuredStack);
+  if (length > 0) (void)!write(STDERR_FILENO, text, static_cast<std::size_t>(length));
+}
+
+void measureAlternateStack() {
+  std::memset(measuredStack, untouched, sizeof measuredStack);
+  stack_t own{};
+  own.ss_sp = measuredStack;
+  own.ss_size = sizeof measuredStack;
+  sigaltstack(&own, nullptr);
+  runtime::setFatalStopHook(tellStackUsed);
+}
+
 void runCase(std::string_view name) {
   for (const auto& entry : signalsByName) {
     if (name == entry.name) sendSignal(entry.number);  // @send-call
@@ -145,6 +170,7 @@ int main(int argc, char* argv[]) {
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);  // SIGBUS dumps core by default
   runtime::startRuntime();
+  if (std::getenv("FATAL_MEASURE_STACK") != nullptr) measureAlternateStack();
   runCase(argc > 1 ? argv[1] : "");  // @main-call
   (void)raisedEarly;
   return 0;

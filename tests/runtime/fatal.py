@@ -229,9 +229,29 @@ def main():
                 print(f"{' '.join(args)}: {problem or 'status or output'}; status {status}\n"
                       f"{stderr}")
         failed += thread_failures(build_dir, frames, pool)
+        failed += stack_failures(build_dir)
         if not frames and not target.emulated(build_dir):
             failed += stripped_thread_failures(build_dir, pool)
     return 1 if failed else 0
+
+
+STACK_USED = re.compile(r"^alternate stack used: (\d+) of (\d+) bytes$", re.M)
+
+
+def stack_failures(build_dir):
+    """The reports that run deepest on the alternate signal stack (a fault,
+    with the naming process started, and a stack overflow) use at most half
+    of it: the rest is room for a larger signal frame of another processor,
+    or code of another compiler."""
+    failed = 0
+    for case in ("null-write", "stack-overflow"):
+        _, stderr, status = run(build_dir, ["fatal", case, {"FATAL_MEASURE_STACK": "1"}])
+        used = STACK_USED.search(stderr)
+        print(f"{case}: {used.group(0) if used else 'no figure'}")
+        if status != 1 or not used or 2 * int(used.group(1)) > int(used.group(2)):
+            failed += 1
+            print(f"{case}: the report does not fit half of the alternate stack\n{stderr}")
+    return failed
 
 
 def parallel_runs(build_dir):

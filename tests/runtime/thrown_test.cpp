@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/escape_probe.hpp"
+#include "runtime/internal/hooks/throw.hpp"
 #include "runtime/internal/naming/symbolizer.hpp"
 
 namespace {
@@ -57,7 +58,7 @@ struct ThrowsWhileUnwound {
 };
 
 TEST(ThrowHook, ForeignObjectsKeepOneTraceThroughRethrows) {
-  ASSERT_TRUE(runtime::detail::throwHookActive());
+  ASSERT_TRUE(runtime::detail::hooks::throwHookActive());
   const std::exception_ptr first = caughtForeign();
   const auto trace = thrownTrace(first);
   EXPECT_FALSE(trace.empty());

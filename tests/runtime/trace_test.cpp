@@ -10,6 +10,7 @@
 #include "runtime/exceptions.hpp"
 #include "runtime/internal/fixed_text.hpp"
 #include "runtime/internal/naming/demangle.hpp"
+#include "runtime/internal/trace_text.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "runtime/internal/capture/worker.hpp"
 #include "runtime/internal/platform.hpp"
-#include "runtime/internal/signals/threads.hpp"
 
 namespace runtime::detail {
 
@@ -133,7 +133,7 @@ _Unwind_Reason_Code seeFrame(_Unwind_Context* context, void* data) {
   // A worker's frames end at the runtime's start of the thread; what
   // started it is the C library's.
   const std::uintptr_t start = _Unwind_GetRegionStart(context);
-  if (start == threadEntryRoutine()) return _URC_END_OF_STACK;
+  if (start == workerEntryRoutine()) return _URC_END_OF_STACK;
   // The program's frames end at main, also where no name tells the C
   // library's start of the program (a stripped static program).
   if (start == platform::programStartRoutine()) {

@@ -1,16 +1,19 @@
 #include "runtime/internal/capture/frames.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
-#include "runtime/internal/platform.hpp"
-#include "runtime/internal/signals/fatal.hpp"
-#include "runtime/internal/signals/threads.hpp"
-#include "runtime/program_settings.hpp"
+// The program's record of its limit, which runtime/program_settings.hpp
+// declares for the program's side.
+extern "C" const std::size_t options_call_depth_limit;
 
 namespace runtime {
 
 namespace {
+std::atomic<void (*)() noexcept> threadStarts{nullptr};
+std::atomic<void (*)() noexcept> limitReached{nullptr};
+
 /// The chain of one thread, with its depth beside it: one thread-local base.
 /// Zero-initialised, so its use needs no guard; its frames are allocated at
 /// the thread's first call, once the limit is known.
@@ -41,14 +44,16 @@ struct ChainOwner {
 };
 
 /// The thread's first call: room for the limit's frames, and an alternate
-/// signal stack, so that the thread's stack overflow reports too. calloc
+/// signal stack, so that the thread's stack overflow reports too. malloc
 /// rather than new, which a program may replace with an instrumented
-/// routine of its own.
+/// routine of its own; not zeroed (32 KB at the default limit, a tenth of
+/// what a test program's start-up costs beyond a C++ hello world's): a
+/// slot is written before it is read.
 void allocateChain() noexcept {
   chain.settled = true;
-  detail::ensureAlternateStack();
+  if (const auto starts = threadStarts.load(std::memory_order_relaxed)) starts();
   const std::size_t capacity = callDepthLimit() + 1;
-  auto* const frames = static_cast<Frame*>(std::calloc(capacity, sizeof(Frame)));
+  auto* const frames = static_cast<Frame*>(std::malloc(capacity * sizeof(Frame)));
   if (frames == nullptr) return;
   thread_local ChainOwner owner;
   chain.frames = frames;
@@ -65,7 +70,8 @@ __attribute__((noinline, cold)) void enterAtLimit(const void* routine,
     return;
   }
   chain.frames[chain.depth++] = {routine, stack};
-  if (chain.depth == chain.capacity) callDepthLimitReached();
+  if (chain.depth != chain.capacity) return;
+  if (const auto reached = limitReached.load(std::memory_order_relaxed)) reached();
 }
 }  // namespace
 
@@ -86,20 +92,22 @@ void dropFramesBelow(std::uintptr_t stack) noexcept {
   while (chain.depth > 0 && chain.frames[chain.depth - 1].stack < stack) --chain.depth;
 }
 
+void setChainCallbacks(ChainCallbacks callbacks) noexcept {
+  threadStarts.store(callbacks.threadStarts, std::memory_order_relaxed);
+  limitReached.store(callbacks.limitReached, std::memory_order_relaxed);
+}
+
 }  // namespace runtime
 
-// The hooks that -finstrument-functions (GCC) and
-// -finstrument-functions-after-inlining (Clang) call around every
-// instrumented routine; this file is not instrumented itself. Always built:
-// whether a program's routines are instrumented is up to its own build.
+// What the instrumentation's hooks (hooks/profile.cpp) run around every
+// instrumented routine; this file is not instrumented itself.
 //
 // GCC calls the exit hook also when an exception leaves a routine; Clang
 // does not, so each frame keeps where it stands on the stack, and the start
 // of a handler drops the frames below its routine (dropFramesBelow).
 extern "C" {
 
-// The entry hook, behind the trampoline below that passes where its
-// caller's stack stood in place of the call site.
+// Entering a routine, with where its caller's stack stood.
 [[gnu::visibility("hidden"), gnu::used]] __attribute__((no_instrument_function)) void
 options_enter_frame(void* routine, std::uintptr_t stack) {
   using runtime::chain;
@@ -114,12 +122,9 @@ options_enter_frame(void* routine, std::uintptr_t stack) {
   chain.depth = depth + 1;
 }
 
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
-__attribute__((no_instrument_function)) void __cyg_profile_func_exit(void* /*routine*/,
-                                                                     void* /*callSite*/) {
+[[gnu::visibility("hidden"), gnu::used]] __attribute__((no_instrument_function)) void
+options_leave_frame() {
   if (runtime::chain.depth > 0) --runtime::chain.depth;
 }
 
 }  // extern "C"
-
-RUNTIME_WITH_CALLER_STACK(__cyg_profile_func_enter, options_enter_frame);

@@ -42,4 +42,14 @@ struct Frame {
 /// `stack` receives it. Clang calls no exit hook while an exception unwinds.
 void dropFramesBelow(std::uintptr_t stack) noexcept;
 
+/// What the chain has the layer above it do, which installs them at the
+/// process's start: give a thread what its fatal reports need at its first
+/// call, and stop the process when a routine is entered at the limit (it
+/// does not return). Null ones do nothing.
+struct ChainCallbacks {
+  void (*threadStarts)() noexcept = nullptr;
+  void (*limitReached)() noexcept = nullptr;
+};
+void setChainCallbacks(ChainCallbacks callbacks) noexcept;
+
 }  // namespace runtime

@@ -1,16 +1,17 @@
 #include "runtime/internal/capture/thrown.hpp"
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <unwind.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <span>
 #include <typeinfo>
 
-#include "runtime/exceptions.hpp"
 #include "runtime/internal/capture/capture.hpp"
 #include "runtime/internal/capture/frames.hpp"
 #include "runtime/internal/platform.hpp"
@@ -18,11 +19,6 @@
 namespace runtime::detail {
 
 namespace {
-
-using Destroy = void (*)(void*);
-// The C++ runtime's throw, with its type information as GCC declares it
-// for every throw expression: an untyped pointer.
-using Throw = void (*)(void*, void*, Destroy);
 
 /// A thrown object of a foreign type and what the runtime keeps for it.
 struct Kept {
@@ -34,6 +30,12 @@ struct Kept {
 std::mutex keptLock;
 std::vector<Kept> kept;
 thread_local bool inHook = false;
+std::atomic<OwnTraceOf> ownTraceOf{nullptr};
+
+OwnTrace ownTrace(void* object, const std::type_info& type) noexcept {
+  const OwnTraceOf tell = ownTraceOf.load(std::memory_order_relaxed);
+  return tell != nullptr ? tell(object, type) : OwnTrace{};
+}
 
 /// The kept trace of `object`, or the end; `keptLock` must be held.
 std::vector<Kept>::iterator findKept(const void* object) {
@@ -54,17 +56,11 @@ void forget(void* object) {
   if (destroy != nullptr) destroy(object);
 }
 
-/// The routines of the C++ runtime that a throw passes through, by their
-/// first addresses: those a trace of the throw leaves out.
-std::span<const std::uintptr_t> throwRoutines();
-
 /// Takes the trace of `object` now, if it has none: a thrown object of
 /// ours in itself, another in its entry; `keptLock` must not be held.
 void takeTraceOnce(void* object, const std::type_info& type) {
-  void* ours = object;
-  if (typeid(Exception).__do_catch(&type, &ours, 1)) {
-    auto& e = *static_cast<Exception*>(ours);
-    if (e.trace.empty() && e.rawTrace.empty()) captureThrowTrace(e.rawTrace, throwRoutines());
+  if (const OwnTrace own = ownTrace(object, type); own.ours) {
+    if (own.untaken != nullptr) captureThrowTrace(*own.untaken, throwRoutines());
     return;
   }
   {
@@ -79,12 +75,8 @@ void takeTraceOnce(void* object, const std::type_info& type) {
   if (it != kept.end() && it->raw.empty()) it->raw = std::move(raw);
 }
 
-/// Notes a throw; returns the destructor to throw with. Where the escape
-/// probe works, a trace is taken only when a guard is to receive the
-/// object; elsewhere at once.
-Destroy noteThrow(void* object, const std::type_info& type, Destroy destroy) {
-  void* ours = object;
-  const bool isOurs = typeid(Exception).__do_catch(&type, &ours, 1);
+Destroy noteOnce(void* object, const std::type_info& type, Destroy destroy) {
+  const bool isOurs = ownTrace(object, type).ours;
   if (!isOurs) {
     const std::lock_guard<std::mutex> hold(keptLock);
     kept.push_back({object, destroy, {}});
@@ -93,14 +85,23 @@ Destroy noteThrow(void* object, const std::type_info& type, Destroy destroy) {
   return isOurs ? destroy : forget;
 }
 
-using BeginCatch = void* (*)(void*);
+}  // namespace
 
-Throw nextThrow() {
-  static const auto next = reinterpret_cast<Throw>(dlsym(RTLD_NEXT, "__cxa_throw"));
-  return next;
+void setOwnTraceOf(OwnTraceOf tell) noexcept {
+  ownTraceOf.store(tell, std::memory_order_relaxed);
 }
 
-}  // namespace
+Destroy noteThrow(void* object, const std::type_info& type, Destroy destroy) noexcept {
+  // The noting's own throws (no memory) are not noted.
+  if (inHook) return destroy;
+  inHook = true;
+  try {
+    destroy = noteOnce(object, type, destroy);
+  } catch (...) {  // no memory for the trace: the throw goes on without
+  }
+  inHook = false;
+  return destroy;
+}
 
 void takeEscapingTrace(void* object, const std::type_info& type) noexcept {
   if (inHook) return;
@@ -112,10 +113,8 @@ void takeEscapingTrace(void* object, const std::type_info& type) noexcept {
   inHook = false;
 }
 
-void takeTerminatingTrace(Exception& record) {
-  if (record.trace.empty() && record.rawTrace.empty()) {
-    captureThrowTrace(record.rawTrace, throwRoutines());
-  }
+void takeTerminatingTrace(std::vector<std::uintptr_t>& raw) {
+  captureThrowTrace(raw, throwRoutines());
 }
 
 std::vector<std::uintptr_t> thrownTrace(const std::exception_ptr& caught) {
@@ -125,49 +124,11 @@ std::vector<std::uintptr_t> thrownTrace(const std::exception_ptr& caught) {
   return it != kept.end() ? it->raw : std::vector<std::uintptr_t>{};
 }
 
-bool throwHookActive() noexcept {
-  return nextThrow() != nullptr;
-}
-
 std::size_t keptTraceCount() {
   const std::lock_guard<std::mutex> hold(keptLock);
   return kept.size();
 }
 
-}  // namespace runtime::detail
-
-// Both hooks are weak: a program that links the C++ runtime statically
-// (-static-libstdc++) keeps the runtime's own routines, and links,
-// where two strong ones would clash. Such a program takes its raises'
-// traces as ever, those of foreign types not. The reference to the rethrow
-// pulls the runtime's throw into such a link, so that ours, which could
-// find no next one there, is never the only one.
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the C++ runtime's name
-extern "C" [[noreturn]] void __cxa_rethrow();
-[[maybe_unused, gnu::used]] static void (*const realThrowKept)() = __cxa_rethrow;
-
-// The C++ runtime's throw, wrapped: the trace first, then the real throw.
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the compiler calls
-extern "C" [[noreturn, gnu::weak]] void __cxa_throw(void* object, void* type,
-                                                    runtime::detail::Destroy destroy) {
-  using namespace runtime::detail;
-  const Throw next = nextThrow();
-  if (next == nullptr) std::abort();
-  if (!inHook) {
-    inHook = true;
-    try {
-      destroy = noteThrow(object, *static_cast<const std::type_info*>(type), destroy);
-    } catch (...) {  // no memory for the trace: the throw goes on without
-    }
-    inHook = false;
-  }
-  next(object, type, destroy);
-  __builtin_unreachable();
-}
-
-namespace runtime::detail {
-
-namespace {
 std::span<const std::uintptr_t> throwRoutines() {
   static const auto routines = [] {
     constexpr std::array names{"__cxa_rethrow",
@@ -176,29 +137,19 @@ std::span<const std::uintptr_t> throwRoutines() {
                                "_ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE",
                                "__cxa_call_terminate",
                                "_ZSt9terminatev"};
-    std::array<std::uintptr_t, names.size() + 2> found{};
-    found[0] = reinterpret_cast<std::uintptr_t>(&__cxa_throw);
-    found[1] = reinterpret_cast<std::uintptr_t>(nextThrow());
+    std::array<std::uintptr_t, names.size() + 3> found{};
+    // The throw as this module's code calls it (the hook, where it is the
+    // one), the next one (a sanitizer's wrapper, say), and the C++
+    // runtime's own, which the hook may reach through that one.
+    found[0] = reinterpret_cast<std::uintptr_t>(&__cxxabiv1::__cxa_throw);
+    found[1] = reinterpret_cast<std::uintptr_t>(dlsym(RTLD_NEXT, "__cxa_throw"));
+    found[2] = platform::cxxRuntimeThrow();
     for (std::size_t i = 0; i < names.size(); ++i) {
-      found[i + 2] = reinterpret_cast<std::uintptr_t>(dlsym(RTLD_DEFAULT, names[i]));
+      found[i + 3] = reinterpret_cast<std::uintptr_t>(dlsym(RTLD_DEFAULT, names[i]));
     }
     return found;
   }();
   return routines;
 }
-}  // namespace
 
 }  // namespace runtime::detail
-
-// The C++ runtime's start of a handler, wrapped: the routines that the
-// exception left are no longer active. They stood below the handler's
-// routine's stack, which is known also where that routine keeps no frame
-// record (optimised code, whose frame pointer register may hold anything).
-extern "C" [[gnu::visibility("hidden"), gnu::used]] void* options_begin_catch(
-    void* exception, std::uintptr_t handlerStack) noexcept {
-  static const auto next =
-      reinterpret_cast<runtime::detail::BeginCatch>(dlsym(RTLD_NEXT, "__cxa_begin_catch"));
-  runtime::dropFramesBelow(handlerStack);
-  return next(exception);
-}
-RUNTIME_WITH_CALLER_STACK(__cxa_begin_catch, options_begin_catch);

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/cmdline.hpp"
 #include "runtime/internal/naming/backend.hpp"
 #include "runtime/internal/naming/demangle.hpp"
 #include "runtime/internal/naming/hidden.hpp"
+#include "runtime/internal/program_name.hpp"
 #include "runtime/program_settings.hpp"
 
 namespace runtime::detail {

@@ -11,7 +11,7 @@
 
 #include "runtime/exceptions.hpp"
 #include "runtime/internal/capture/capture.hpp"
-#include "runtime/trace.hpp"
+#include "runtime/internal/trace_text.hpp"
 
 namespace runtime::detail {
 

@@ -1,5 +1,6 @@
 #include "runtime/internal/signals/fatal.hpp"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,17 +15,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "runtime/exceptions.hpp"
 #include "runtime/internal/capture/capture.hpp"
 #include "runtime/internal/capture/frames.hpp"
-#include "runtime/internal/capture/thrown.hpp"
 #include "runtime/internal/fixed_text.hpp"
+#include "runtime/internal/naming/symbolizer.hpp"
 #include "runtime/internal/platform.hpp"
+#include "runtime/internal/signals/alternate_stack.hpp"
 #include "runtime/internal/signals/namer.hpp"
-#include "runtime/internal/signals/threads.hpp"
-#include "runtime/runtime.hpp"
-#include "runtime/trace.hpp"
+#include "runtime/internal/trace_text.hpp"
 
 namespace runtime {
 
@@ -46,11 +46,20 @@ std::string_view depthLimitMessage(std::span<char> buffer) noexcept {
 
 constexpr std::array handledSignals{SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGPIPE, SIGTERM};
 
-// 128 trace lines of long names and paths, and the message.
-char reportBuffer[256 * 1024];
 // Room kept at the end of the report for the message.
 constexpr std::size_t messageRoom = 512;
-std::uintptr_t rawBuffer[detail::rawTraceCapacity];
+/// What a fatal report is made in: 128 trace lines of long names and paths,
+/// the message, and the raw trace. Mapped when the stops are installed
+/// rather than kept in the program's data, so that the fresh start of the
+/// program that names a trace, which installs none, has that much more of
+/// a small address space for its work.
+struct ReportRoom {
+  char report[256 * 1024];
+  std::uintptr_t raw[detail::rawTraceCapacity];
+};
+std::atomic<ReportRoom*> reportRoom{nullptr};
+// Without that room, a report has its message alone.
+char smallReport[2 * messageRoom];
 // The thread that makes the one fatal report, claimed by its first stop.
 std::atomic<pid_t> reporter{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free, "claimed in signal handlers");
@@ -61,19 +70,10 @@ constexpr std::sig_atomic_t depthLimitStop = -1;
 volatile std::sig_atomic_t stoppedFor = 0;
 volatile std::sig_atomic_t reportWritten = 0;
 volatile std::sig_atomic_t outOfMemoryBefore = 0;
-std::atomic<FatalStopHook> stopHook{nullptr};
-static_assert(std::atomic<FatalStopHook>::is_always_lock_free, "read in signal handlers");
+std::atomic<detail::StopHook> stopHook{nullptr};
+static_assert(std::atomic<detail::StopHook>::is_always_lock_free, "read in signal handlers");
 
-/// Lets the program say what the stop interrupted (its running test), once.
-void tellStopHook(std::string_view what) noexcept {
-  const FatalStopHook hook = stopHook.exchange(nullptr);
-  if (hook == nullptr) return;
-  char line[messageRoom];
-  FixedText text(line, sizeof line - 1);
-  text.append(what.substr(0, what.find('\n')));
-  line[text.size()] = '\0';
-  hook(line);
-}
+using detail::tellStopHook;
 
 /// Writes what standard output holds in its buffer, bypassing its lock,
 /// which the interrupted code may hold. The process ends right after.
@@ -81,27 +81,42 @@ void writeBufferedOutput() noexcept {
   detail::writeAll(STDOUT_FILENO, detail::platform::pendingOutput(stdout));
 }
 
+FixedText noTraceReport() noexcept {
+  FixedText report(smallReport, sizeof smallReport);
+  report.append("No stack traceback available\n");
+  return report;
+}
+
 /// The current call trace in a signal handler, in the static report buffer:
 /// named by a fresh process, or else as modules and offsets.
 FixedText signalTraceReport() noexcept {
+  ReportRoom* const room = reportRoom.load();
+  if (room == nullptr) return noTraceReport();
   const detail::RawTraceView raw(
-      {rawBuffer, detail::captureRawTrace(rawBuffer, /*fromSignal=*/true)});
-  FixedText trace(reportBuffer, sizeof reportBuffer - messageRoom);
+      {room->raw, detail::captureRawTrace(room->raw, /*fromSignal=*/true)});
+  FixedText trace(room->report, sizeof room->report - messageRoom);
   if (!detail::appendNamedInFreshProcess(raw, trace)) detail::appendModuleOffsets(raw, trace);
-  return {reportBuffer, sizeof reportBuffer, trace.size()};
+  return {room->report, sizeof room->report, trace.size()};
 }
 
-/// The current call trace in ordinary code, named here.
-FixedText currentTraceReport() noexcept {
-  FixedText trace(reportBuffer, sizeof reportBuffer - messageRoom);
+/// The current call trace in ordinary code, named here, from the frame
+/// that `caller` returns into outward. Where names do not leave the
+/// runtime's frames out (a stripped program), those inward of it are not
+/// shown either.
+FixedText currentTraceReport(const void* caller) noexcept {
+  ReportRoom* const room = reportRoom.load();
+  if (room == nullptr) return noTraceReport();
+  FixedText trace(room->report, sizeof room->report - messageRoom);
   try {
-    std::string text;
-    rawWriteStackTrace(text);
-    trace.append(text);
+    std::vector<std::uintptr_t> raw;
+    detail::captureRawTrace(raw, caller);
+    const detail::NamedTrace named = detail::nameTrace(detail::RawTraceView(raw));
+    appendCurrentTrace(trace, named.count(), [&](std::size_t i) { return named.lineAt(i); });
   } catch (...) {  // no memory to name it
+    trace.truncate(0);
     trace.append("No stack traceback available\n");
   }
-  return {reportBuffer, sizeof reportBuffer, trace.size()};
+  return {room->report, sizeof room->report, trace.size()};
 }
 
 std::string_view signalMessage(int signal) noexcept {
@@ -153,16 +168,17 @@ void handleSignal(int signal, siginfo_t* info, void* context) {
   signalHandler(signal);
 }
 
-// Before any static initialiser of the program: a fresh process started to
-// name a trace does its work here and ends; any other gets its handlers, so
-// that a signal in an initialiser is reported too.
-__attribute__((constructor(101))) void startEarly() {
-  detail::runNamerIfAsked();
-  detail::warmUpUnwinder();
+}  // namespace
+
+void installFatalStops() noexcept {
+  if (reportRoom.load() == nullptr) {
+    void* const room = mmap(nullptr, sizeof(ReportRoom), PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room != MAP_FAILED) reportRoom.store(static_cast<ReportRoom*>(room));
+  }
+  setChainCallbacks({detail::ensureAlternateStack, callDepthLimitReached});
   registerSignalHandler();
 }
-
-}  // namespace
 
 void registerSignalHandler() noexcept {
   detail::ensureAlternateStack();
@@ -192,10 +208,10 @@ void signalHandler(int signal) noexcept {
   _exit(1);
 }
 
-void callDepthLimitReached() noexcept {
+[[gnu::noinline]] void callDepthLimitReached() noexcept {
   claimReport();
   stoppedFor = depthLimitStop;
-  FixedText report = currentTraceReport();
+  FixedText report = currentTraceReport(__builtin_return_address(0));
   std::array<char, messageRoom> message{};
   report.append(depthLimitMessage(message));
   detail::writeAll(STDERR_FILENO, report.view());
@@ -214,28 +230,22 @@ void raiseOutOfMem() noexcept {
   std::exit(1);
 }
 
-void reportTermination() noexcept {
-  if (const std::exception_ptr escaped = std::current_exception()) {
-    Exception record = exceptionRecord(escaped);
-    // No handler at all: the stack of the throw is still there.
-    try {
-      detail::takeTerminatingTrace(record);
-    } catch (...) {  // no memory for it: the current trace is shown
-    }
-    reportUnhandledError(record);
-    try {
-      tellStopHook("unhandled exception: " + record.msg + " [" + record.name + "]");
-    } catch (...) {  // no memory for the line
-      tellStopHook("unhandled exception");
-    }
-    std::exit(1);
-  }
-  tellStopHook("std::terminate was called");
-  std::abort();
-}
+namespace detail {
 
-void setFatalStopHook(FatalStopHook hook) noexcept {
+void setStopHook(StopHook hook) noexcept {
   stopHook.store(hook);
 }
+
+void tellStopHook(std::string_view what) noexcept {
+  const StopHook hook = stopHook.exchange(nullptr);
+  if (hook == nullptr) return;
+  char line[messageRoom];
+  FixedText text(line, sizeof line - 1);
+  text.append(what.substr(0, what.find('\n')));
+  line[text.size()] = '\0';
+  hook(line);
+}
+
+}  // namespace detail
 
 }  // namespace runtime

@@ -3,6 +3,8 @@
 // process with exit status 1.
 #pragma once
 
+#include <string_view>
+
 namespace runtime {
 
 /// Installs `signalHandler` for SIGINT, SIGSEGV, SIGABRT, SIGFPE, SIGILL,
@@ -25,8 +27,17 @@ void registerSignalHandler() noexcept;
 /// The new-handler: writes "out of memory" and ends the process with status 1.
 [[noreturn]] void raiseOutOfMem() noexcept;
 
-/// The terminate handler: an exception that found no handler is reported as
-/// unhandled, with status 1; any other call to std::terminate aborts.
-[[noreturn]] void reportTermination() noexcept;
+/// Installs the stops that the frame chain calls (its thread's first call
+/// gives it an alternate stack, the call depth limit) and the signal
+/// handlers.
+void installFatalStops() noexcept;
+
+namespace detail {
+/// Called by every fatal stop after its report: see `setFatalStopHook`.
+using StopHook = void (*)(const char* what) noexcept;
+void setStopHook(StopHook hook) noexcept;
+/// Hands the stop hook, once, the first line of `what`. Async-signal-safe.
+void tellStopHook(std::string_view what) noexcept;
+}  // namespace detail
 
 }  // namespace runtime

@@ -15,14 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/cmdline.hpp"
 #include "runtime/internal/naming/backend.hpp"
 #include "runtime/internal/naming/hidden.hpp"
 #include "runtime/internal/naming/symbolizer.hpp"
 #include "runtime/internal/platform.hpp"
 #include "runtime/internal/signals/modules.hpp"
 #include "runtime/internal/signals/request.hpp"
-#include "runtime/trace.hpp"
+#include "runtime/internal/trace_text.hpp"
 
 extern char** environ;
 

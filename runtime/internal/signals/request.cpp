@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "runtime/cmdline.hpp"
 #include "runtime/internal/naming/hidden.hpp"
+#include "runtime/internal/program_name.hpp"
 #include "runtime/internal/signals/modules.hpp"
-#include "runtime/trace.hpp"
+#include "runtime/internal/trace_text.hpp"
 
 namespace runtime::detail::signals {
 

@@ -1,0 +1,7 @@
+#include "runtime/internal/program_name.hpp"
+
+namespace runtime {
+
+std::string programName;
+
+}  // namespace runtime
