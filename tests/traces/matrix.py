@@ -10,7 +10,9 @@ and in a module loaded with dlopen, and a signal with standard input
 closed. A case's trace is read from the program's report; gdb runs the same
 test, stops at the throw or the signal and lists the stack, from which the
 frames that a trace never shows are left out: the runtime's and the
-harness's own and those outside main.
+harness's own and those outside main. One gdb session answers all the cases
+of a program, and cells whose libraries compile alike build one after
+another in one folder, each relinking only what its own flags change.
 
 In a few cells the naming is also asked for every instruction address of
 the program (naming_oracle.py), each answer checked whole against
