@@ -9,8 +9,8 @@ TEST_CASE("passing checks") {
   const std::int64_t count = bench::checkCount();
   for (std::int64_t i = 0; i < count; i += bench::checksPerTurn) {
     BENCH_TEN_TIMES({
-      const std::int64_t a = bench::leftSource;
-      const std::int64_t b = bench::rightSource;
+      bench::Held a = BENCH_LEFT;
+      bench::Held b = BENCH_RIGHT;
       CHECK(a == b);
     })
   }

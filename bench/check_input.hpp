@@ -12,10 +12,34 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(BENCH_STRINGS)
+#include <string>
+#endif
+
 namespace bench {
 
+// With BENCH_STRINGS the operands are `std::string`s, reached through
+// volatile pointers and held by reference: `Held a = BENCH_LEFT;`.
+#if defined(BENCH_STRINGS)
+inline const std::string fortyTwo = "forty-two", fortyThree = "forty-three";
+inline const std::string* volatile leftSource = &fortyTwo;
+inline const std::string* volatile rightSource = &fortyTwo;
+using Held = const std::string&;
+#define BENCH_LEFT (*bench::leftSource)
+#define BENCH_RIGHT (*bench::rightSource)
+inline void makeFailing() {
+  rightSource = &fortyThree;
+}
+#else
 inline volatile std::int64_t leftSource = 42;
 inline volatile std::int64_t rightSource = 42;
+using Held = const std::int64_t;
+#define BENCH_LEFT bench::leftSource
+#define BENCH_RIGHT bench::rightSource
+inline void makeFailing() {
+  rightSource = 43;
+}
+#endif
 
 inline constexpr std::int64_t checksPerTurn = 10;
 
@@ -25,7 +49,7 @@ inline constexpr std::int64_t checksPerTurn = 10;
 // clang-format on
 
 inline std::int64_t checkCount() {
-  if (std::getenv("BENCH_FAILING") != nullptr) rightSource = 43;
+  if (std::getenv("BENCH_FAILING") != nullptr) makeFailing();
   const char* text = std::getenv("BENCH_CHECKS");
   return text != nullptr ? std::strtoll(text, nullptr, 10) : 10'000'000;
 }

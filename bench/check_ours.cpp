@@ -9,10 +9,12 @@ int main(int argc, char* argv[]) {
   return unittest::runProgram(argc, argv, [count] {
     unittest::runSuite("bench", [&] {
       unittest::runTest("passing checks", [&] {
-        for (std::int64_t i = 0; i < count; i += bench::checksPerTurn) {
+        // The count copied, as the peers' loops read a local: through the
+        // captures every turn would load it twice more.
+        for (std::int64_t i = 0, end = count; i < end; i += bench::checksPerTurn) {
           BENCH_TEN_TIMES({
-            const std::int64_t a = bench::leftSource;
-            const std::int64_t b = bench::rightSource;
+            bench::Held a = BENCH_LEFT;
+            bench::Held b = BENCH_RIGHT;
             CHECK(a == b);
           })
         }

@@ -12,10 +12,10 @@ int main(int argc, char* argv[]) {
       unittest::runTest("passing checks", [&] {
         SECTION("in a section") {
           INFO("checks: ", count);
-          for (std::int64_t i = 0; i < count; i += bench::checksPerTurn) {
+          for (std::int64_t i = 0, end = count; i < end; i += bench::checksPerTurn) {
             BENCH_TEN_TIMES({
-              const std::int64_t a = bench::leftSource;
-              const std::int64_t b = bench::rightSource;
+              bench::Held a = BENCH_LEFT;
+              bench::Held b = BENCH_RIGHT;
               CHECK(a == b);
             })
           }

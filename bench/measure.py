@@ -12,6 +12,7 @@ Called by bench/run.sh, which builds <out>/debug and <out>/release first.
 
 import argparse
 import csv
+import itertools
 import datetime
 import json
 import os
@@ -329,55 +330,16 @@ def check_walls(programs, few, many, runs, failing=False):
             for harness in programs}
 
 
+# The checks' operands: integers, and std::string (programs check_<harness>_strings).
+OPERANDS = {"": "", "_strings": ", on std::string"}
+
+
 def bench_checks(builds, args, results):
     rows = []
     few = 1000
     for (compiler, kind), build in builds.items():
-        level = CHECK_LEVELS[kind]
-        where = f"{compiler} {kind} {level}"
-        programs = {h: [str(build / f"check_{h}")] for h in read_config(build)["harnesses"]}
-        ns = check_walls(programs, few, args.checks, args.runs)
-        figures = {}
-        for harness, program in programs.items():
-            # The difference between a long and a short run leaves out start-up and
-            # the end of the run, which some harnesses make differently for a test
-            # without checks.
-            per_check = per_added(lambda count: callgrind(program, env=check_env(count)), few,
-                                  args.callgrind_checks)
-            allocations = per_added(lambda count: heap_allocations(program, check_env(count)),
-                                    few, 2 * few)
-            figures[harness] = (per_check, allocations, ns[harness])
-            results.add("passing check", where, harness, "instructions per check", per_check,
-                        "Ir")
-            results.add("passing check", where, harness, "allocations per check", allocations,
-                        "allocs")
-            results.add("passing check", where, harness, "wall time per check", ns[harness],
-                        "ns")
-        ours = figures["ours"]
-        results.goal(f"a passing check ({where}), Ir (ours)", ours[0], PASSING_LIMITS[level])
-        scoped = [str(build / "check_ours_scoped")]
-        scoped_ir = per_added(lambda count: callgrind(scoped, env=check_env(count)), few,
-                              args.callgrind_checks)
-        r_scoped = ratio(scoped_ir, ours[0])
-        results.add("passing check", where, "ours in a section, with INFO",
-                    "instructions per check", scoped_ir, "Ir")
-        results.add("passing check", where, "ours in a section, with INFO",
-                    "instructions per check", r_scoped, "x", "ours")
-        results.goal(f"a passing check ({where}) in a section with INFO / a plain one, Ir",
-                     r_scoped, 1.5)
-        results.goal(f"a passing check ({where}), allocations (ours)", ours[1], 0)
-        for harness, (per_check, allocations, wall_ns) in figures.items():
-            r_ir, r_ns = ratio(ours[0], per_check), ratio(ours[2], wall_ns)
-            if harness != "ours":
-                results.add("passing check", where, "ours", "instructions per check", r_ir, "x",
-                            harness)
-                results.add("passing check", where, "ours", "wall time per check", r_ns, "x",
-                            harness)
-                results.goal(f"a passing check ({where}), Ir ours/{HARNESS_NAMES[harness]}",
-                             r_ir, 1.0, below=True)
-            rows.append([where, harness_label(harness), fmt(per_check),
-                         "" if harness == "ours" else fmt(r_ir), fmt(allocations), fmt(wall_ns),
-                         "" if harness == "ours" else fmt(r_ns)])
+        for suffix, on in OPERANDS.items():
+            check_row(compiler, kind, build, suffix, on, few, args, results, rows)
     table(f"2. A passing check (ours at {LEVEL}, the peers at {PEER_LEVEL}; instructions from "
           f"{args.callgrind_checks} checks, wall time from "
           f"{args.checks}, median of {args.runs} in turns; a run of {few} checks subtracted; "
@@ -387,17 +349,77 @@ def bench_checks(builds, args, results):
     bench_failing_checks(builds, args, results)
 
 
+def scoped_row(where, build, plain_ir, few, args, results):
+    """A passing check inside a section and a scope of context, beside a plain one."""
+    scoped = [str(build / "check_ours_scoped")]
+    scoped_ir = per_added(lambda count: callgrind(scoped, env=check_env(count)), few,
+                          args.callgrind_checks)
+    r_scoped = ratio(scoped_ir, plain_ir)
+    results.add("passing check", where, "ours in a section, with INFO",
+                "instructions per check", scoped_ir, "Ir")
+    results.add("passing check", where, "ours in a section, with INFO",
+                "instructions per check", r_scoped, "x", "ours")
+    results.goal(f"a passing check ({where}) in a section with INFO / a plain one, Ir",
+                 r_scoped, 1.5)
+
+
+def check_row(compiler, kind, build, suffix, on, few, args, results, rows):
+    """The passing check's rows and goals of one build, on one kind of operand."""
+    level = CHECK_LEVELS[kind]
+    where = f"{compiler} {kind} {level}{on}"
+    programs = {h: [str(build / f"check_{h}{suffix}")]
+                for h in read_config(build)["harnesses"]}
+    ns = check_walls(programs, few, args.checks, args.runs)
+    figures = {}
+    for harness, program in programs.items():
+        # The difference between a long and a short run leaves out start-up and
+        # the end of the run, which some harnesses make differently for a test
+        # without checks.
+        per_check = per_added(lambda count: callgrind(program, env=check_env(count)), few,
+                              args.callgrind_checks)
+        allocations = per_added(lambda count: heap_allocations(program, check_env(count)),
+                                few, 2 * few)
+        figures[harness] = (per_check, allocations, ns[harness])
+        results.add("passing check", where, harness, "instructions per check", per_check,
+                    "Ir")
+        results.add("passing check", where, harness, "allocations per check", allocations,
+                    "allocs")
+        results.add("passing check", where, harness, "wall time per check", ns[harness],
+                    "ns")
+    ours = figures["ours"]
+    if not suffix:
+        results.goal(f"a passing check ({where}), Ir (ours)", ours[0],
+                     PASSING_LIMITS[level])
+        scoped_row(where, build, ours[0], few, args, results)
+    results.goal(f"a passing check ({where}), allocations (ours)", ours[1], 0)
+    for harness, (per_check, allocations, wall_ns) in figures.items():
+        r_ir, r_ns = ratio(ours[0], per_check), ratio(ours[2], wall_ns)
+        if harness != "ours":
+            results.add("passing check", where, "ours", "instructions per check", r_ir, "x",
+                        harness)
+            results.add("passing check", where, "ours", "wall time per check", r_ns, "x",
+                        harness)
+            results.goal(f"a passing check ({where}), Ir ours/{HARNESS_NAMES[harness]}",
+                         r_ir, 1.0, below=True)
+        rows.append([where, harness_label(harness), fmt(per_check),
+                     "" if harness == "ours" else fmt(r_ir), fmt(allocations), fmt(wall_ns),
+                     "" if harness == "ours" else fmt(r_ns)])
+
+
 def bench_failing_checks(builds, args, results):
     """A failing check of ours against doctest's, each printing its failure
     texts to /dev/null."""
     rows = []
     few, many = 1000, 1000 + args.failing_checks
-    for (compiler, kind), build in builds.items():
-        names = [h for h in ("ours", "doctest") if h in read_config(build)["harnesses"]]
+    for ((compiler, kind), build), (suffix, on) in itertools.product(builds.items(),
+                                                                     OPERANDS.items()):
+        # On strings Catch2's failing check too, which is cheaper than doctest's there.
+        peers = ("ours", "doctest", "catch2") if suffix else ("ours", "doctest")
+        names = [h for h in peers if h in read_config(build)["harnesses"]]
         if "doctest" not in names:
             continue
-        where = f"{compiler} {kind} {CHECK_LEVELS[kind]}"
-        programs = {h: [str(build / f"check_{h}")] for h in names}
+        where = f"{compiler} {kind} {CHECK_LEVELS[kind]}{on}"
+        programs = {h: [str(build / f"check_{h}{suffix}")] for h in names}
         ns = check_walls(programs, few, many, args.runs, failing=True)
         ir = {h: per_added(lambda count: callgrind(program, env=check_env(count, True),
                                                    check=False), few, many)
@@ -412,14 +434,20 @@ def bench_failing_checks(builds, args, results):
                     "doctest")
         results.add("failing check", where, "ours", "wall time per check", r_ns, "x", "doctest")
         results.goal(f"a failing check ({where}), Ir ours/doctest", r_ir, 0.5)
+        if "catch2" in ir:
+            r_catch2 = ratio(ir["ours"], ir["catch2"])
+            results.add("failing check", where, "ours", "instructions per check", r_catch2, "x",
+                        "catch2")
+            results.goal(f"a failing check ({where}), Ir ours/Catch2", r_catch2, 1.0)
         rows.append([f"{where}, ours at {LEVEL}, doctest at {PEER_LEVEL}", fmt(ir["ours"]),
-                     fmt(ir["doctest"]), fmt(r_ir), fmt(ns["ours"]),
-                     fmt(ns["doctest"]), fmt(r_ns)])
+                     fmt(ir["doctest"]), fmt(r_ir),
+                     fmt(ratio(ir["ours"], ir["catch2"])) if "catch2" in ir else "",
+                     fmt(ns["ours"]), fmt(ns["doctest"]), fmt(r_ns)])
     table(f"   A failing check, ours (at {LEVEL}) against doctest's CHECK (at {PEER_LEVEL}), "
           f"both texts written to /dev/null (per added check from {many} - {few}; "
           f"wall time median of {args.runs} in turns)",
-          ["build", "Ir ours", "Ir doctest", "ours/doctest", "ns ours", "ns doctest",
-           "ours/doctest"], rows)
+          ["build", "Ir ours", "Ir doctest", "ours/doctest", "Ir ours/Catch2", "ns ours",
+           "ns doctest", "ours/doctest"], rows)
 
 
 # 3. Compile time: the harness's header with one check, and a translation
@@ -745,11 +773,11 @@ def bench_throws(builds, args, results):
           ["", "Ir", "Ir baseline", "ratio", "us", "us baseline", "ratio"], rows)
 
 
-# 11. The size of a small test program: two tests of one check, Debug.
-def bench_program_size(debug_builds, directory, harnesses, results):
+# 11. The size of a small test program: two tests of one check, Debug and Release.
+def bench_program_size(builds, directory, harnesses, results):
     names = [h for h in ("ours", "doctest") if h in harnesses]
     rows = []
-    for compiler, build in debug_builds:
+    for (compiler, kind), build in builds.items():
         built = build_generated(build, directory, [f"{h}_two_tests" for h in names], 2)
         sizes = {}
         with tempfile.TemporaryDirectory() as tmp:
@@ -758,19 +786,19 @@ def bench_program_size(debug_builds, directory, harnesses, results):
                 stripped = Path(tmp) / program.name
                 subprocess.run(["strip", "-o", str(stripped), str(program)], check=True)
                 sizes[harness] = (program.stat().st_size, stripped.stat().st_size)
-                results.add("program size", f"two tests ({compiler} Debug)", harness, "size",
+                results.add("program size", f"two tests ({compiler} {kind})", harness, "size",
                             sizes[harness][0], "bytes")
-                results.add("program size", f"two tests ({compiler} Debug), stripped", harness,
+                results.add("program size", f"two tests ({compiler} {kind}), stripped", harness,
                             "size", sizes[harness][1], "bytes")
         if "doctest" in sizes:
             r = ratio(sizes["ours"][1], sizes["doctest"][1])
-            results.goal(f"a stripped two-test Debug program ({compiler}), size ours/doctest", r,
+            results.goal(f"a stripped two-test {kind} program ({compiler}), size ours/doctest", r,
                          1.0)
-            rows.append([compiler, fmt(sizes["ours"][0]), fmt(sizes["doctest"][0]),
+            rows.append([f"{compiler} {kind}", fmt(sizes["ours"][0]), fmt(sizes["doctest"][0]),
                          fmt(ratio(sizes["ours"][0], sizes["doctest"][0])), fmt(sizes["ours"][1]),
                          fmt(sizes["doctest"][1]), fmt(r)])
-    table("11. A program of two tests of one check (Debug; bytes, as built and stripped)",
-          ["compiler", "ours", "doctest", "ratio", "ours stripped", "doctest stripped", "ratio"],
+    table("11. A program of two tests of one check (bytes, as built and stripped)",
+          ["build", "ours", "doctest", "ratio", "ours stripped", "doctest stripped", "ratio"],
           rows)
 
 
@@ -1074,7 +1102,7 @@ def main():
     if "10" in only:
         bench_throws(builds, args, results)
     if "11" in only:
-        bench_program_size(debug_builds, generated, harnesses, results)
+        bench_program_size(builds, generated, harnesses, results)
     results.print_goals()
 
     # A row whose unit is "x" is the ratio of the variant to `ratio_to`.

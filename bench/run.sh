@@ -54,12 +54,18 @@ for cxx in "${compilers[@]}"; do
       "${flags[@]}" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log" >&2; exit 1; }
     grep -h "is not installed" "$dir.configure.log" || true
     cmake --build "$dir"
+    # The checks on strings are measured only: a build check compiles them once.
+    if ((!build_only)) || [[ $dir == "$out/debug" ]]; then
+      cmake --build "$dir" --target bench_string_checks
+    fi
   done
 done
 
 if ((build_only)); then
-  # The compile-time benchmark's generated sources are checked too.
+  # The compile-time benchmark's generated sources are checked too, and the
+  # naming benchmark's program in a small size.
   python3 "$here/measure.py" --out "$out" --syntax-only
+  bash "$here/naming/run.sh" --build-only "$out/naming-small"
   exit 0
 fi
 
@@ -69,7 +75,8 @@ python3 "$here/measure.py" --out "$out" --size "$size" "${measure_args[@]}"
 echo
 python3 "$here/discovery.py" "$out/release"
 
-# Naming a trace in a program of about 100 MB of DWARF, with each compiler.
+# Naming a trace of 80 units in a program of about 150 MB of DWARF, with each
+# compiler.
 for cxx in "${compilers[@]}"; do
   prefix=""
   flags=""

@@ -1,3 +1,16 @@
+# Whether the harness and the runtime are built optimised in every
+# configuration (harness/CMakeLists.txt says why and what it is worth). OFF
+# builds them with the configuration's own flags: a debug build whose
+# harness and runtime a debugger steps through line by line, at the cost of
+# the figures that those comments give. Sanitized builds keep the code as
+# written either way.
+option(OPTIONS_OPTIMISE_LIBRARIES
+  "Build the harness and the runtime optimised in every configuration" ON)
+set(OPTIONS_LIBRARY_OPTIMISATION ${OPTIONS_OPTIMISE_LIBRARIES})
+if(OPTIONS_SANITIZE)
+  set(OPTIONS_LIBRARY_OPTIMISATION OFF)
+endif()
+
 # How the compiled libraries are built, static or shared (BUILD_SHARED_LIBS).
 # Position-independent either way, so that a consumer's shared library can
 # link the static archives. A shared one is versioned and exports only what

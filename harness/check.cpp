@@ -49,6 +49,31 @@ void failCheck(CheckRecord record, const char* text, const char* file, const voi
 
 constinit thread_local KeptOperands keptOperands{};
 
+namespace {
+std::string_view textOf(TextOperand operand) noexcept {
+  if (operand.standard) return *static_cast<const std::string*>(operand.address);
+  return static_cast<const char*>(operand.address);
+}
+}  // namespace
+
+bool textsHold(Form form, TextOperand left, TextOperand right) noexcept {
+  const int order = textOf(left).compare(textOf(right));
+  switch (form) {
+    case Form::equal:
+      return order == 0;
+    case Form::notEqual:
+      return order != 0;
+    case Form::less:
+      return order < 0;
+    case Form::lessEqual:
+      return order <= 0;
+    case Form::greater:
+      return order > 0;
+    default:
+      return order >= 0;
+  }
+}
+
 bool keepNothing() noexcept {
   keptOperands.text = nullptr;
   return false;

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "harness/condition_text.hpp"
+#include "harness/text_comparison.hpp"
 #include "harness/value_text.hpp"
 #include "runtime/source_location.hpp"
 
@@ -215,6 +216,14 @@ template <class L, class R>
   return failed;
 }
 
+/// A comparison of texts that the library makes (text_comparison.hpp).
+template <class L, class R>
+[[gnu::always_inline]] inline Verdict judgeTexts(Form form, Passed<L> left, Passed<R> right) {
+  if (!textsHold(form, textOperand(left), textOperand(right))) [[unlikely]]
+    return keepComparison<L, R>(left, right);
+  return held;
+}
+
 /// A value of type `T` in an unevaluated operand (`std::declval`, whose
 /// header a file of tests does not include).
 template <class T>
@@ -266,9 +275,13 @@ struct Operand {
     declared<Value>() == declared<R>();
   }
   {
-    if (!static_cast<bool>(left.value == static_cast<R&&>(right))) [[unlikely]]
-      return keepComparison<L, R>(left.value, right);
-    return held;
+    if constexpr (comparedByLibrary<L, R>) {
+      return judgeTexts<L, R>(Form::equal, left.value, right);
+    } else {
+      if (!static_cast<bool>(left.value == static_cast<R&&>(right))) [[unlikely]]
+        return keepComparison<L, R>(left.value, right);
+      return held;
+    }
   }
   template <class R>
   [[gnu::always_inline]] friend constexpr Verdict operator!=(
@@ -276,9 +289,13 @@ struct Operand {
     notEqual(declared<Value>(), declared<R>());
   }
   {
-    if (!notEqual(left.value, static_cast<R&&>(right))) [[unlikely]]
-      return keepComparison<L, R>(left.value, right);
-    return held;
+    if constexpr (comparedByLibrary<L, R>) {
+      return judgeTexts<L, R>(Form::notEqual, left.value, right);
+    } else {
+      if (!notEqual(left.value, static_cast<R&&>(right))) [[unlikely]]
+        return keepComparison<L, R>(left.value, right);
+      return held;
+    }
   }
   template <class R>
   [[gnu::always_inline]] friend constexpr Verdict operator<(
@@ -286,9 +303,13 @@ struct Operand {
     declared<Value>() < declared<R>();
   }
   {
-    if (!static_cast<bool>(left.value < static_cast<R&&>(right))) [[unlikely]]
-      return keepComparison<L, R>(left.value, right);
-    return held;
+    if constexpr (comparedByLibrary<L, R>) {
+      return judgeTexts<L, R>(Form::less, left.value, right);
+    } else {
+      if (!static_cast<bool>(left.value < static_cast<R&&>(right))) [[unlikely]]
+        return keepComparison<L, R>(left.value, right);
+      return held;
+    }
   }
   template <class R>
   [[gnu::always_inline]] friend constexpr Verdict operator<=(
@@ -296,9 +317,13 @@ struct Operand {
     declared<Value>() <= declared<R>();
   }
   {
-    if (!static_cast<bool>(left.value <= static_cast<R&&>(right))) [[unlikely]]
-      return keepComparison<L, R>(left.value, right);
-    return held;
+    if constexpr (comparedByLibrary<L, R>) {
+      return judgeTexts<L, R>(Form::lessEqual, left.value, right);
+    } else {
+      if (!static_cast<bool>(left.value <= static_cast<R&&>(right))) [[unlikely]]
+        return keepComparison<L, R>(left.value, right);
+      return held;
+    }
   }
   template <class R>
   [[gnu::always_inline]] friend constexpr Verdict operator>(
@@ -306,9 +331,13 @@ struct Operand {
     declared<Value>() > declared<R>();
   }
   {
-    if (!static_cast<bool>(left.value > static_cast<R&&>(right))) [[unlikely]]
-      return keepComparison<L, R>(left.value, right);
-    return held;
+    if constexpr (comparedByLibrary<L, R>) {
+      return judgeTexts<L, R>(Form::greater, left.value, right);
+    } else {
+      if (!static_cast<bool>(left.value > static_cast<R&&>(right))) [[unlikely]]
+        return keepComparison<L, R>(left.value, right);
+      return held;
+    }
   }
   template <class R>
   [[gnu::always_inline]] friend constexpr Verdict operator>=(
@@ -316,9 +345,13 @@ struct Operand {
     declared<Value>() >= declared<R>();
   }
   {
-    if (!static_cast<bool>(left.value >= static_cast<R&&>(right))) [[unlikely]]
-      return keepComparison<L, R>(left.value, right);
-    return held;
+    if constexpr (comparedByLibrary<L, R>) {
+      return judgeTexts<L, R>(Form::greaterEqual, left.value, right);
+    } else {
+      if (!static_cast<bool>(left.value >= static_cast<R&&>(right))) [[unlikely]]
+        return keepComparison<L, R>(left.value, right);
+      return held;
+    }
   }
 
   // Operators that bind more loosely than a comparison take the condition

@@ -154,10 +154,7 @@ std::vector<std::string> unmatchedExactFilters() {
 }
 
 bool namedBefore(std::string_view suiteName, std::string_view testName) {
-  std::string name = listedName(suiteName, testName);
-  if (begunTests().contains(name)) return true;
-  begunTests().insert(std::move(name));
-  return false;
+  return !begunTests().insert(listedName(suiteName, testName)).second;
 }
 
 void forgetTestNames() {

@@ -11,14 +11,18 @@ void addHexByte(std::string& out, unsigned char byte, std::string_view lead) {
 }
 
 void addLineText(std::string& out, std::string_view text, char alsoEscaped) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '\\' || c == alsoEscaped) {
+  // Runs of plain bytes are appended whole: every test's name passes here
+  // at its start, selected or not.
+  std::size_t plainFrom = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7F || text[at] == '\\' || text[at] == alsoEscaped) {
+      out.append(text.substr(plainFrom, at - plainFrom));
       addHexByte(out, byte);
-    } else {
-      out += c;
+      plainFrom = at + 1;
     }
   }
+  out.append(text.substr(plainFrom));
 }
 }  // namespace detail
 

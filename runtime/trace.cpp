@@ -22,9 +22,18 @@ TraceLine lineOf(const TraceEntry& entry) {
   return {entry.procname, entry.line, entry.filename};
 }
 
+TraceLine lineOf(const detail::NamedLine& line) {
+  return {line.procname, line.line, line.filename};
+}
+
 /// The entries of `e`'s trace: given, or named from where it was raised.
 std::vector<TraceEntry> entriesOf(const Exception& e) {
-  return e.trace.empty() ? detail::traceEntries(e.rawTrace) : e.trace;
+  if (!e.trace.empty()) return e.trace;
+  std::vector<TraceEntry> entries;
+  for (detail::NamedFrame& frame : detail::nameFrames(e.rawTrace)) {
+    entries.push_back({std::move(frame.procname), frame.line, std::move(frame.filename)});
+  }
+  return entries;
 }
 
 void takeActiveTrace(Exception& e, const void* caller) noexcept {
@@ -61,7 +70,7 @@ void appendTraceFrom(std::string& text, const void* caller) {
   std::vector<std::uintptr_t> raw;
   detail::captureRawTrace(raw, caller);
   const detail::NamedTrace named = detail::nameTrace(detail::RawTraceView(raw));
-  appendCurrentTrace(text, named.count(), [&](std::size_t i) { return named.lineAt(i); });
+  appendCurrentTrace(text, named.count(), [&](std::size_t i) { return lineOf(named.lineAt(i)); });
 }
 }  // namespace
 

@@ -5,7 +5,7 @@
 // collection on in getStackTrace alone.
 //
 //   naming <traces> [depth]   names that many traces of a raise `depth`
-//                             units down (12), each printed as
+//                             units down (80), each printed as
 //                             "<resident KiB> <heap KiB> <text bytes>"
 #include <malloc.h>
 
@@ -54,6 +54,6 @@ void measure(int depth) {
 
 int main(int argc, char** argv) {
   const int traces = argc > 1 ? std::atoi(argv[1]) : 2;
-  const int depth = argc > 2 ? std::atoi(argv[2]) : 12;
+  const int depth = argc > 2 ? std::atoi(argv[2]) : 80;
   for (int i = 0; i < traces; ++i) measure(depth);
 }

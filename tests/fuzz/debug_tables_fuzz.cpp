@@ -10,7 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "runtime/internal/naming/tables.hpp"
+#include "runtime/internal/naming/line_table.hpp"
+#include "runtime/internal/naming/unit_entries.hpp"
 
 namespace {
 

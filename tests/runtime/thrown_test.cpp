@@ -40,7 +40,7 @@ std::exception_ptr caughtForeign() {
 
 /// The routine of the innermost frame of `raw`.
 std::string innermostRoutine(const std::vector<std::uintptr_t>& raw) {
-  const auto entries = runtime::detail::traceEntries(raw);
+  const auto entries = runtime::detail::nameFrames(raw);
   return entries.empty() ? std::string() : entries.back().procname;
 }
 
@@ -157,7 +157,8 @@ TEST(ThrowHook, TracesGoWithTheirObjects) {
 TEST(ThrowHook, UnnamedRoutinesShowTheirOffsetInTheirModule) {
   const std::exception_ptr caught = caughtByGuard([] { (void)std::vector<int>().at(1); });
   ASSERT_FALSE(thrownTrace(caught).empty());
-  for (const runtime::TraceEntry& entry : runtime::detail::traceEntries(thrownTrace(caught))) {
+  for (const runtime::detail::NamedFrame& entry :
+       runtime::detail::nameFrames(thrownTrace(caught))) {
     if (!entry.procname.starts_with("0x")) continue;
     const auto value = static_cast<std::uintptr_t>(std::stoull(entry.procname, nullptr, 16));
     Dl_info info{};

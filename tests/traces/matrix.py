@@ -138,11 +138,6 @@ KNOWN = [
 LAYOUT_DEPENDENT = [
     (r"gcc-RelWithDebInfo(?!-stripped).*", "signal|stdin-closed|coroutine", "gdb leaves out the "
      "routines inlined at the faulting instruction; addr2line -i shows them, as the trace does"),
-    (r"gcc-(Debug|RelWithDebInfo).*", "naming-oracle", "the debug-table reader misses an inlined "
-     "level, or names one twice, at a few addresses of the standard library's templates, and "
-     "picks another row than addr2line for a few lines"),
-    (r"clang-RelWithDebInfo", "naming-oracle", "the debug-table reader names an inlined level of "
-     "the standard library's string templates once too often at a few addresses"),
 ]
 
 

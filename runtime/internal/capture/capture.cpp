@@ -6,6 +6,7 @@
 
 #include "runtime/internal/capture/worker.hpp"
 #include "runtime/internal/platform.hpp"
+#include "runtime/internal/unloaded_modules.hpp"
 
 namespace runtime::detail {
 
@@ -211,7 +212,7 @@ class VectorSink final : public StackSink {
 std::size_t copyChain(std::uintptr_t* out) noexcept {
   const std::size_t count = frameCount();
   out[0] = count;
-  out[4] = onWorkerThread() ? rawWorkerFlag : 0;
+  out[4] = (onWorkerThread() ? rawWorkerFlag : 0) | unloads::unloadCount() << rawUnloadsShift;
   std::uintptr_t* next = out + rawHeaderWords;
   for (std::size_t i = 0; i < count; ++i) {
     *next++ = reinterpret_cast<std::uintptr_t>(frameAt(i).routine);

@@ -21,7 +21,8 @@
 // are named in their place between the chain's. The flags say whether a
 // worker thread took the trace. When the stack is deeper than the capture
 // keeps, `inner` holds its innermost part and `outer` its outermost one;
-// `stack total` counts every frame.
+// `stack total` counts every frame. The flags also keep how many modules
+// had been unloaded, so that naming finds those that were loaded then.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +41,9 @@ inline constexpr std::size_t rawHeaderWords = 5;
 /// The flag of a trace taken on a worker thread, whose outermost routine is
 /// its entry, not `main`.
 inline constexpr std::uintptr_t rawWorkerFlag = 1;
+/// The flags' bits from which on they hold the count of modules unloaded
+/// before the capture (`hooks::unloadCount`).
+inline constexpr int rawUnloadsShift = 8;
 /// The position of a frame of the chain whose routine was inlined into the
 /// frame's outward of it: it stands in that frame, which shows it.
 inline constexpr std::uintptr_t rawInlinedPosition = 1;
@@ -76,6 +80,8 @@ class RawTraceView {
   [[nodiscard]] std::uintptr_t flags() const noexcept { return words_[4]; }
   /// Taken on a worker thread: it ends at the thread's entry routine.
   [[nodiscard]] bool worker() const noexcept { return (flags() & rawWorkerFlag) != 0; }
+  /// The count of modules unloaded when it was taken.
+  [[nodiscard]] std::uintptr_t unloads() const noexcept { return flags() >> rawUnloadsShift; }
 
  private:
   std::span<const std::uintptr_t> words_;

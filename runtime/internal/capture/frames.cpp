@@ -28,7 +28,10 @@ struct Chain {
   Frame* frames;
   bool settled;  // the frames are allocated, or will never be
 };
-thread_local Chain chain;
+// Initial-exec: the entry hooks run at every call of an instrumented routine,
+// and the dynamic model would call the loader for the address each time (a
+// linked program relaxes the call, but not the registers saved around it).
+[[gnu::tls_model("initial-exec")]] thread_local Chain chain;
 
 /// Frees a thread's frames when it ends; from then on calls are counted only.
 struct ChainOwner {

@@ -1,6 +1,8 @@
 // The naming back end: what the modules of a process say about a code
-// address (its module, its symbol, the routines and source lines there),
-// read with elfutils' libdw. Ordinary code only: it allocates and opens
+// address (its module, its symbol, the routines and source lines there).
+// One source per back end: elfutils' libdw where it was found at the build
+// (symbols_with_libdw.cpp), else the loader's records alone
+// (symbols_with_nothing.cpp). Ordinary code only: it allocates and opens
 // files. Not thread-safe: the symbolizer holds its lock around every call.
 #pragma once
 

@@ -19,14 +19,24 @@ bool startsWithAny(std::string_view name, std::initializer_list<std::string_view
 
 constinit HiddenFrames hidden;
 
+/// Whether `folder` follows `marker` somewhere in `file`.
+bool followsSomewhere(std::string_view file, std::string_view marker, std::string_view folder) {
+  for (std::size_t at = file.find(marker); at != std::string_view::npos;
+       at = file.find(marker, at + 1)) {
+    if (file.substr(at + marker.size()).starts_with(folder)) return true;
+  }
+  return false;
+}
+
 /// Whether `file` is in `folder` of ours as the repository has it, as a
 /// consumer's build sees it ("options/..."), or installed
-/// (".../include/options/...").
+/// (".../include/options/..."). Allocates nothing: every frame of every
+/// trace asks.
 bool isInFolder(std::string_view file, std::string_view folder) {
-  const std::string within(folder);
-  return file.starts_with(within) || file.starts_with("options/" + within) ||
-         file.find("/options/" + within) != std::string_view::npos ||
-         file.find("/include/" + within) != std::string_view::npos;
+  constexpr std::string_view ours = "options/";
+  return file.starts_with(folder) ||
+         (file.starts_with(ours) && file.substr(ours.size()).starts_with(folder)) ||
+         followsSomewhere(file, "/options/", folder) || followsSomewhere(file, "/include/", folder);
 }
 
 }  // namespace

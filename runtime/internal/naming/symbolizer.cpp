@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "runtime/internal/naming/backend.hpp"
 #include "runtime/internal/naming/demangle.hpp"
 #include "runtime/internal/naming/hidden.hpp"
 #include "runtime/internal/program_name.hpp"
+#include "runtime/internal/unloaded_modules.hpp"
 #include "runtime/program_settings.hpp"
 
 namespace runtime::detail {
@@ -33,8 +36,14 @@ std::string_view mainName() {
   return programName.empty() ? std::string_view("main") : std::string_view(programName);
 }
 
+/// Each symbol's, kept: a later trace of the same frames demangles nothing.
 std::string readableName(std::string_view symbol) {
-  return runtime::readableName(symbol, mainName());
+  static std::map<std::string, std::string, std::less<>> known;
+  if (const auto found = known.find(symbol); found != known.end()) return found->second;
+  std::string name = runtime::readableName(symbol, mainName());
+  // `main`'s name is the program's, which a namer process is told later.
+  if (name != mainName()) known.emplace(symbol, name);
+  return name;
 }
 
 /// The file name a trace shows for a source file that the debug information
@@ -63,7 +72,7 @@ std::string_view baseName(std::string_view path) {
   return path;
 }
 
-ModuleSymbol moduleSymbol(std::uintptr_t address) {
+ModuleSymbol readModuleSymbol(std::uintptr_t address) {
   naming::Module module;
   if (!naming::moduleAt(address, module)) return {};
   naming::Symbol symbol;
@@ -72,6 +81,36 @@ ModuleSymbol moduleSymbol(std::uintptr_t address) {
                      address < symbol.start + symbol.size;
   return {std::string(baseName(module.path)), holds ? readableName(symbol.name) : std::string(),
           module.system, module.bias};
+}
+
+/// Counts the changes of what addresses name: an unload, or a trace taken
+/// before another unload than the last one named. What is kept by address
+/// holds within one.
+std::uintptr_t namingEpoch = 0;
+
+void nameAsOf(const RawTraceView& raw) {
+  static std::pair<std::uintptr_t, std::uintptr_t> named{0, 0};
+  const std::pair<std::uintptr_t, std::uintptr_t> now{raw.unloads(), unloads::unloadCount()};
+  if (now != named) ++namingEpoch;
+  named = now;
+  unloads::nameAsOf(raw.unloads());
+}
+
+/// Empties `kept`, of epoch `keptIn`, in a later epoch.
+template <class Kept>
+void keepOfEpoch(Kept& kept, std::uintptr_t& keptIn) {
+  if (keptIn != namingEpoch) kept.clear();
+  keptIn = namingEpoch;
+}
+
+/// Each address's, kept as its routines are (placesAt): a later trace of
+/// the same frames asks the loader and the symbol table nothing.
+const ModuleSymbol& moduleSymbol(std::uintptr_t address) {
+  static std::map<std::uintptr_t, ModuleSymbol> known;
+  static std::uintptr_t knownIn = 0;
+  keepOfEpoch(known, knownIn);
+  if (const auto found = known.find(address); found != known.end()) return found->second;
+  return known.emplace(address, readModuleSymbol(address)).first->second;
 }
 
 std::string hexAddress(std::uintptr_t address) {
@@ -121,6 +160,10 @@ std::string symbolName(std::uintptr_t address) {
 /// trace may find the memory to read it.
 const std::vector<Place>* placesAt(std::uintptr_t address) {
   static std::map<std::uintptr_t, std::vector<Place>> named;
+  static std::uintptr_t namedIn = 0;
+  keepOfEpoch(named, namedIn);
+  // A module unloaded since the trace was taken is named by its offset alone.
+  if (unloads::ClosedModule closed; unloads::closedModuleAt(address, closed)) return nullptr;
   if (const auto known = named.find(address); known != named.end()) return &known->second;
   const std::optional<std::vector<naming::Place>> found = naming::placesAt(address);
   if (!found) return nullptr;
@@ -147,13 +190,13 @@ std::string routineName(std::uintptr_t address) {
 /// A frame whose module's debug information could not be read: its module
 /// and its offset there, which addr2line names, rather than a routine
 /// without the file and line that it has.
-void showOffset(std::uintptr_t address, TraceEntry& entry) {
+void showOffset(std::uintptr_t address, NamedFrame& entry) {
   const ModuleSymbol inModule = moduleSymbol(address);
   entry = {hexAddress(address - inModule.bias), 0, inModule.module};
 }
 
 /// The file and line of `address`, in the innermost routine there.
-void readLocation(std::uintptr_t address, TraceEntry& entry) {
+void readLocation(std::uintptr_t address, NamedFrame& entry) {
   const std::vector<Place>* places = placesAt(address);
   if (places == nullptr) {
     showOffset(address, entry);
@@ -243,7 +286,7 @@ bool inMain(std::uintptr_t address) {
 
 /// One routine of the machine stack, named.
 struct StackEntry {
-  TraceEntry entry;
+  NamedFrame entry;
   bool described;       ///< by debug information, which shows inlined routines too
   bool system = false;  ///< in a system library
   bool unread = false;  ///< its module's debug information could not be read
@@ -262,7 +305,7 @@ std::vector<StackEntry> entriesAt(std::uintptr_t address) {
   // information may give its bare name.
   const ModuleSymbol inModule = moduleSymbol(address);
   for (StackEntry& entry : entries) entry.system = inModule.system;
-  TraceEntry& outermost = entries.back().entry;
+  NamedFrame& outermost = entries.back().entry;
   outermost.procname = routineName(address, inModule);
   if (outermost.filename.empty()) outermost.filename = inModule.module;
   return entries;
@@ -340,7 +383,7 @@ class UnrecordedFrames {
   }
 
   /// Those inward of chain frame `i`, outermost first.
-  [[nodiscard]] const std::vector<TraceEntry>& inwardOf(std::size_t i) const { return inward_[i]; }
+  [[nodiscard]] const std::vector<NamedFrame>& inwardOf(std::size_t i) const { return inward_[i]; }
 
  private:
   /// The innermost of the chain frames before `end` whose routine holds
@@ -355,7 +398,7 @@ class UnrecordedFrames {
 
   /// Names the routines at `address` into `entries` that a stack's trace
   /// shows.
-  void add(std::uintptr_t address, std::vector<TraceEntry>& entries);
+  void add(std::uintptr_t address, std::vector<NamedFrame>& entries);
 
   /// Whether the capture placed every frame of the chain on the stack.
   [[nodiscard]] bool everyFramePlaced() const {
@@ -435,14 +478,14 @@ class UnrecordedFrames {
 
   const RawTraceView& raw_;
   std::vector<std::optional<Range>> ranges_;
-  std::vector<std::vector<TraceEntry>> inward_;
+  std::vector<std::vector<NamedFrame>> inward_;
   bool atRaise_ = true;
 };
 
-void UnrecordedFrames::add(std::uintptr_t address, std::vector<TraceEntry>& entries) {
+void UnrecordedFrames::add(std::uintptr_t address, std::vector<NamedFrame>& entries) {
   std::vector<StackEntry> found = entriesAt(address);
   // Named innermost first; kept outermost first, ahead of the inner ones.
-  std::vector<TraceEntry> named;
+  std::vector<NamedFrame> named;
   for (StackEntry& each : found) {
     if (!shownOnStack(each, atRaise_)) continue;
     if (each.unread) showOffset(address, each.entry);
@@ -470,7 +513,7 @@ bool shownInlined(const StackEntry& found, bool atRaise) {
 /// of the harness's or the standard library's (`shown` false) is left out,
 /// but not the program's code inlined into it. `atRaise`: the innermost
 /// frame, where the standard library's inlined routines show.
-void appendChainFrame(std::vector<TraceEntry>& entries, TraceEntry entry, std::uintptr_t position,
+void appendChainFrame(std::vector<NamedFrame>& entries, NamedFrame entry, std::uintptr_t position,
                       bool shown, bool atRaise) {
   const std::vector<Place>* places = placesAt(position);
   if (places == nullptr || places->empty()) {
@@ -492,7 +535,7 @@ void appendChainFrame(std::vector<TraceEntry>& entries, TraceEntry entry, std::u
 /// Appends the routines at `position` that a trace shows, outermost first:
 /// a frame of a routine that the chain does not record, with the chain's
 /// routines inlined into it (the harness's running a test's body).
-void appendStackFrame(std::vector<TraceEntry>& entries, std::uintptr_t position, bool atRaise) {
+void appendStackFrame(std::vector<NamedFrame>& entries, std::uintptr_t position, bool atRaise) {
   std::vector<StackEntry> found = entriesAt(position);
   for (auto it = found.rbegin(); it != found.rend(); ++it) {
     if (!shownInlined(*it, atRaise)) continue;
@@ -518,14 +561,14 @@ NamedTrace nameChain(const RawTraceView& raw) {
   const ChainLocator locator(raw);
   const UnrecordedFrames unrecorded(raw);
   for (std::size_t i = 0; i < raw.chainCount(); ++i) {
-    const std::vector<TraceEntry>& inward = unrecorded.inwardOf(i);
+    const std::vector<NamedFrame>& inward = unrecorded.inwardOf(i);
     const bool innermost = i + 1 == raw.chainCount() && inward.empty();
     if (raw.position(i) == rawInlinedPosition) {
       // Shown with the frame it was inlined into.
     } else if (standsOutside(raw, i)) {
       appendStackFrame(named.entries, raw.position(i), innermost);
     } else {
-      TraceEntry entry;
+      NamedFrame entry;
       entry.procname = routineName(raw.routine(i));
       // Unnamed (a stripped program): the outermost routine is main.
       if (i == 0 && !raw.worker() && entry.procname.starts_with("0x")) entry.procname = mainName();
@@ -566,7 +609,7 @@ class StackReader {
   [[nodiscard]] std::size_t size() const { return inward_.size(); }
 
   /// The routines, innermost first, with `main` outermost; empty outside it.
-  std::vector<TraceEntry> finish() {
+  std::vector<NamedFrame> finish() {
     if (outside_) return {};
     if (worker_) {
       // What starts the thread, outward of its entry, is the libraries'.
@@ -582,7 +625,7 @@ class StackReader {
       if (std::find(programSeen_.begin(), programSeen_.end(), true) == programSeen_.end()) {
         return {};
       }
-      TraceEntry& outermost = inward_.back();
+      NamedFrame& outermost = inward_.back();
       if (outermost.procname.starts_with("0x")) {
         // Unnamed (a stripped program): the routine the start called is main.
         outermost.procname = mainName();
@@ -600,7 +643,7 @@ class StackReader {
   /// its named entry outward, and the unnamed routine of its own that it
   /// calls main from.
   void dropProgramStart() {
-    auto start = std::find_if(inward_.begin(), inward_.end(), [](const TraceEntry& entry) {
+    auto start = std::find_if(inward_.begin(), inward_.end(), [](const NamedFrame& entry) {
       return entry.procname.starts_with("__libc_start") || entry.procname == "_start";
     });
     if (start != inward_.begin() && start != inward_.end() &&
@@ -611,7 +654,7 @@ class StackReader {
     inward_.erase(start, inward_.end());
   }
 
-  std::vector<TraceEntry> inward_;
+  std::vector<NamedFrame> inward_;
   std::vector<bool> programSeen_;  ///< per entry: in the program's own modules
   bool worker_;
   bool atRaise_ = true;
@@ -626,7 +669,7 @@ NamedTrace nameStack(const RawTraceView& raw) {
   for (const std::uintptr_t address : raw.inner()) reader.see(address);
   const std::size_t innerNamed = reader.size();
   for (const std::uintptr_t address : raw.outer()) reader.see(address);
-  std::vector<TraceEntry> inward = reader.finish();
+  std::vector<NamedFrame> inward = reader.finish();
   NamedTrace named;
   named.gap = raw.total() - raw.inner().size() - raw.outer().size();
   named.gapAt = inward.size() > innerNamed ? inward.size() - innerNamed : 0;
@@ -649,19 +692,20 @@ void nameMainAs(std::string_view name) {
   mainNamed = true;
 }
 
-TraceLine NamedTrace::lineAt(std::size_t i) const {
+NamedLine NamedTrace::lineAt(std::size_t i) const {
   if (i >= gapAt && i < gapAt + gap) return {"?", 0, {}};
-  const TraceEntry& entry = entries[i < gapAt ? i : i - gap];
+  const NamedFrame& entry = entries[i < gapAt ? i : i - gap];
   return {entry.procname, entry.line, entry.filename};
 }
 
 NamedTrace nameTrace(RawTraceView raw) {
   if (raw.empty()) return {};
   const std::lock_guard<std::mutex> hold(namingLock());
+  nameAsOf(raw);
   return raw.chainCount() > 0 ? nameChain(raw) : nameStack(raw);
 }
 
-std::vector<TraceEntry> traceEntries(const std::vector<std::uintptr_t>& raw) {
+std::vector<NamedFrame> nameFrames(const std::vector<std::uintptr_t>& raw) {
   return nameTrace(RawTraceView(raw)).entries;
 }
 

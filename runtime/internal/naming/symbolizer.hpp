@@ -5,27 +5,41 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "runtime/exceptions.hpp"
 #include "runtime/internal/capture/capture.hpp"
-#include "runtime/internal/trace_text.hpp"
 
 namespace runtime::detail {
+
+/// One frame named: its routine, and the file and line it stands at (line
+/// 0: none known; the file is then its module's name).
+struct NamedFrame {
+  std::string procname;
+  std::int64_t line = 0;
+  std::string filename;
+};
+
+/// A frame's line as a trace prints it; the texts are borrowed.
+struct NamedLine {
+  std::string_view procname;
+  std::int64_t line = 0;
+  std::string_view filename;
+};
 
 /// A named trace, outermost routine first. When the capture kept only the
 /// two ends of a deep stack, `gap` frames stood before `entries[gapAt]`.
 struct NamedTrace {
-  std::vector<TraceEntry> entries;
+  std::vector<NamedFrame> entries;
   std::size_t gapAt = 0;
   std::size_t gap = 0;
 
   /// The number of frames, named or not.
   [[nodiscard]] std::size_t count() const { return entries.size() + gap; }
   /// The line of frame `i` < `count()`; a frame of the gap has none.
-  [[nodiscard]] TraceLine lineAt(std::size_t i) const;
+  [[nodiscard]] NamedLine lineAt(std::size_t i) const;
 };
 
 /// Names `raw`: the frame chain's routines where it recorded any, else the
@@ -37,7 +51,7 @@ struct NamedTrace {
 /// program's own name is set).
 void nameMainAs(std::string_view name);
 
-/// The trace entries of `raw`, for an exception's trace.
-[[nodiscard]] std::vector<TraceEntry> traceEntries(const std::vector<std::uintptr_t>& raw);
+/// The frames of `raw`, for an exception's trace.
+[[nodiscard]] std::vector<NamedFrame> nameFrames(const std::vector<std::uintptr_t>& raw);
 
 }  // namespace runtime::detail

@@ -111,7 +111,10 @@ FixedText currentTraceReport(const void* caller) noexcept {
     std::vector<std::uintptr_t> raw;
     detail::captureRawTrace(raw, caller);
     const detail::NamedTrace named = detail::nameTrace(detail::RawTraceView(raw));
-    appendCurrentTrace(trace, named.count(), [&](std::size_t i) { return named.lineAt(i); });
+    appendCurrentTrace(trace, named.count(), [&](std::size_t i) {
+      const detail::NamedLine line = named.lineAt(i);
+      return TraceLine{line.procname, line.line, line.filename};
+    });
   } catch (...) {  // no memory to name it
     trace.truncate(0);
     trace.append("No stack traceback available\n");

@@ -254,7 +254,10 @@ void runNamerIfAsked() noexcept {
     if (!raw.valid()) _exit(3);
     const NamedTrace named = nameTrace(raw);
     std::string text;
-    appendCurrentTrace(text, named.count(), [&](std::size_t i) { return named.lineAt(i); });
+    appendCurrentTrace(text, named.count(), [&](std::size_t i) {
+      const NamedLine line = named.lineAt(i);
+      return TraceLine{line.procname, line.line, line.filename};
+    });
     writeAll(STDOUT_FILENO, text);
     _exit(0);
   } catch (...) {
