@@ -53,8 +53,16 @@ compiler_args() {
 
 # Builds and installs the libraries alone: package <gcc|clang> <config>
 # [<name> <CMake argument>...], the name "gcc" or "clang" unless given.
+# OPTIONS_MATRIX_GCC_BUILD may name a finished GCC Debug build of this
+# repository with no flags of its own (the tests' own build), whose
+# libraries are those that the GCC Debug package would build again: it is
+# installed instead.
 package() {
   local name=${3:-$1}
+  if [[ $name == gcc && $2 == Debug && -n ${OPTIONS_MATRIX_GCC_BUILD-} ]]; then
+    cmake --install "$OPTIONS_MATRIX_GCC_BUILD" --prefix "$work/prefix-$name"
+    return
+  fi
   cmake -S "$source" -B "$work/package-$name" -G Ninja "$(compiler_args "$1")" \
     -DCMAKE_BUILD_TYPE="$2" -DOPTIONS_BUILD_PROGRAM=OFF "${@:4}"
   cmake --build "$work/package-$name"

@@ -1,7 +1,11 @@
-"""Run inside gdb at a stop: prints the stack as one JSON line, innermost
-frame first: each frame's routine (its symbol's name, or for an inlined
-routine the debug information's), source file and line, module, address
-and whether it is inlined."""
+"""Run inside gdb with CASES_FILE naming a JSON list of [test, stop] pairs
+and FRAMES_FILE the file for the answers: runs the program once per pair
+with the test's name as its argument, stopping at the first throw
+("throw") or at the signal ("signal"), and records the stack there,
+innermost frame first: each frame's routine (its symbol's name, or for an
+inlined routine the debug information's), source file and line, module,
+address and whether it is inlined. One gdb session for all the program's
+cases reads its debug information once."""
 
 import json
 import re
@@ -45,13 +49,37 @@ def frame_record(frame):
     }
 
 
-def dump_frames():
+def stack():
     frames = []
     frame = gdb.newest_frame()
     while frame is not None:
         frames.append(frame_record(frame))
         frame = frame.older()
-    print("FRAMES " + json.dumps(frames))
+    return frames
 
 
-dump_frames()
+def answer(test, stop):
+    """The stack at the case's stop, or what went wrong."""
+    # The session's only catchpoint, number 1.
+    gdb.execute("enable 1" if stop == "throw" else "disable 1")
+    try:
+        gdb.execute(f"run {test}", to_string=True)
+        return {"frames": stack()}
+    except gdb.error as error:
+        return {"error": str(error)}
+    finally:
+        if gdb.selected_inferior().pid:
+            gdb.execute("kill", to_string=True)
+
+
+def answer_all():
+    gdb.execute("set confirm off")
+    gdb.execute("catch throw", to_string=True)
+    with open(CASES_FILE) as cases:  # noqa: F821 (set by the caller)
+        plan = json.load(cases)
+    answers = {f"{test} {stop}": answer(test, stop) for test, stop in plan}
+    with open(FRAMES_FILE, "w") as out:  # noqa: F821
+        json.dump(answers, out)
+
+
+answer_all()

@@ -10,7 +10,9 @@ and in a module loaded with dlopen, and a signal with standard input
 closed. A case's trace is read from the program's report; gdb runs the same
 test, stops at the throw or the signal and lists the stack, from which the
 frames that a trace never shows are left out: the runtime's and the
-harness's own and those outside main.
+harness's own and those outside main. One gdb session answers all the cases
+of a program, and cells whose libraries compile alike build one after
+another in one folder, each relinking only what its own flags change.
 
 In a few cells the naming is also asked for every instruction address of
 the program (naming_oracle.py), each answer checked whole against
@@ -159,9 +161,11 @@ def cell_of(compiler, config, fields):
     return (compiler, config, cflags, ldflags, step, program_flags(fields))
 
 
-def build_cell(source, work, name, cell, jobs):
+def build_cell(source, work, folder, name, cell, jobs):
+    """Builds a cell in `folder`, where an earlier cell of the same library
+    build may have built: then only what the flags change is rebuilt."""
     compiler, config, cflags, ldflags, step, own_flags = cell
-    build = work / name
+    build = work / folder
     cxx = {"gcc": os.environ.get("OPTIONS_GXX", "g++"),
            "clang": os.environ.get("OPTIONS_CLANGXX", "clang++")}[compiler]
     configure = ["cmake", "-S", str(HERE / "program"), "-B", str(build), "-G", "Ninja",
@@ -169,21 +173,45 @@ def build_cell(source, work, name, cell, jobs):
                  f"-DOPTIONS_SOURCE_DIR={source}", f"-DCMAKE_CXX_FLAGS={cflags}",
                  f"-DCMAKE_EXE_LINKER_FLAGS={ldflags}", f"-DCMAKE_SHARED_LINKER_FLAGS={ldflags}",
                  f"-DCMAKE_MODULE_LINKER_FLAGS={ldflags}", f"-DTRACES_OWN_FLAGS={own_flags}"]
-    if "lto" in name and compiler == "gcc":
+    if gcc_lto(name, compiler):
         configure += ["-DCMAKE_AR=gcc-ar", "-DCMAKE_RANLIB=gcc-ranlib"]
     log = work / f"{name}.log"
     with open(log, "w") as out:
-        for command in (configure, ["cmake", "--build", str(build), "-j", str(jobs)]):
+        # The naming oracle only where it runs.
+        targets = ["traces", "traces_module"] + (["naming_oracle"] if name in ORACLE_CELLS else [])
+        for command in (configure, ["cmake", "--build", str(build), "-j", str(jobs),
+                                    "--target", *targets]):
             if subprocess.run(command, stdout=out, stderr=subprocess.STDOUT).returncode != 0:
                 return None, log.read_text()
-    if step == "strip":
-        # The program runs stripped, from a folder of its own; gdb reads the
-        # build's copies, with their symbols.
-        (build / "stripped").mkdir(exist_ok=True)
-        for module in ("traces", "libtraces_shared.so", "traces_module.so"):
-            subprocess.run(["strip", "--strip-all", "-o", str(build / "stripped" / module),
-                            str(build / module)], check=True)
     return build, ""
+
+
+def gcc_lto(name, compiler):
+    return "lto" in name and compiler == "gcc"
+
+
+def library_key(name, cell):
+    """What the libraries' objects are built from (the compiler, the
+    configuration and the flags of every compile): cells alike in these
+    share one build folder, one after another, and rebuild only their own
+    code and links."""
+    compiler, config, cflags = cell[:3]
+    return compiler, config, cflags, gcc_lto(name, compiler)
+
+
+def program_key(cell):
+    """What the programs are built from: cells alike in this (differing in
+    the step after the build alone) share the programs and gdb's stacks."""
+    return cell[:4] + cell[5:]
+
+
+def strip_copies(build):
+    """The program runs stripped, from a folder of its own; gdb reads the
+    build's copies, with their symbols."""
+    (build / "stripped").mkdir(exist_ok=True)
+    for module in ("traces", "libtraces_shared.so", "traces_module.so"):
+        subprocess.run(["strip", "--strip-all", "-o", str(build / "stripped" / module),
+                        str(build / module)], check=True)
 
 
 # ---- our side: the trace in the program's report
@@ -232,19 +260,35 @@ def parse_trace(lines):
 # ---- gdb's side
 
 
-def run_gdb(build, program, test, stop):
-    command = ["gdb", "-nx", "-batch", "-ex", "set debuginfod enabled off",
-               "-ex", "set startup-with-shell off"]
-    if stop == "throw":
-        command += ["-ex", "catch throw"]
-    command += ["-ex", "run", "-ex", f"source {HERE / 'gdb_frames.py'}", "-ex", "kill",
-                "--args", program, test]
-    done = subprocess.run(command, cwd=build, capture_output=True, timeout=TIMEOUT,
-                          stdin=subprocess.DEVNULL, env={"PATH": os.environ["PATH"]})
-    for line in done.stdout.decode(errors="replace").splitlines():
-        if line.startswith("FRAMES "):
-            return json.loads(line[len("FRAMES "):]), ""
-    return None, done.stdout.decode(errors="replace") + done.stderr.decode(errors="replace")
+def run_gdb(build, program, plan):
+    """gdb's stacks for each (test, stop) of `plan`, from one session that
+    reads the program's debug information once: a dict keyed by the pair,
+    each a list of frames or None, and gdb's output."""
+    plan = sorted(set(plan))
+    cases_file = build / "gdb-cases.json"
+    frames_file = build / "gdb-frames.json"
+    cases_file.write_text(json.dumps(plan))
+    frames_file.unlink(missing_ok=True)
+    command = ["gdb", "-nx", "-batch", "-iex", "set auto-load off",
+               "-iex", "set debuginfod enabled off", "-ex", "set startup-with-shell off",
+               "-ex", f"python CASES_FILE = {str(cases_file)!r}",
+               "-ex", f"python FRAMES_FILE = {str(frames_file)!r}",
+               "-ex", f"source {HERE / 'gdb_frames.py'}", "--args", program]
+    try:
+        done = subprocess.run(command, cwd=build, capture_output=True,
+                              timeout=TIMEOUT * len(plan), stdin=subprocess.DEVNULL,
+                              env={"PATH": os.environ["PATH"]})
+        output = done.stdout.decode(errors="replace") + done.stderr.decode(errors="replace")
+    except subprocess.TimeoutExpired as expired:
+        output = f"gdb timed out: {expired}"
+    answers = json.loads(frames_file.read_text()) if frames_file.exists() else {}
+    stacks = {}
+    for test, stop in plan:
+        found = answers.get(f"{test} {stop}", {})
+        stacks[test, stop] = found.get("frames")
+        if "error" in found:
+            output += f"\n{test} ({stop}): {found['error']}"
+    return stacks, output
 
 
 def skip_balanced(text, i, opening, closing):
@@ -376,12 +420,54 @@ def compare(ours, expected, stripped):
     return ok, "\n".join(lines)
 
 
-def run_case(build, source, cell_name, step, case):
+def run_group(source, work, cells):
+    """The cells of one library build, in their order, each built in the
+    group's folder and its cases run before the next cell relinks: a dict
+    of (cell, case) to whether the trace agrees with gdb and the
+    comparison, and the builds that failed with their logs."""
+    folder = next(iter(cells))
+    results, failures, built, stacks, gdb_output = {}, {}, None, None, ""
+    for name, cell in cells.items():
+        if built != program_key(cell):
+            build, log = build_cell(source, work, folder, name, cell, 2)
+            if build is None:
+                failures[name] = log
+                built = None
+                continue
+            built = program_key(cell)
+            stacks, gdb_output = run_gdb(build, "./traces",
+                                         [(test, stop) for test, stop, _ in CASES.values()])
+        step = cell[4]
+        if step == "strip":
+            strip_copies(build)
+        for case in CASES:
+            results[name, case] = run_case(build, source, step, case, stacks, gdb_output)
+        if name in ORACLE_CELLS:
+            results[name, "naming-oracle"] = run_oracle(build)
+    return results, failures
+
+
+def groups_of(cells):
+    """The cells by library build, each group's first the one that builds
+    its folder; those alike in their programs next to each other."""
+    groups = {}
+    for name, cell in cells.items():
+        groups.setdefault(library_key(name, cell), {})[name] = cell
+    ordered = []
+    for group in groups.values():
+        names = sorted(group, key=lambda name: (group[name][3], group[name][5],
+                                                group[name][4] is not None, name))
+        ordered.append({name: group[name] for name in names})
+    # The longest groups first, so that none starts last.
+    return sorted(ordered, key=len, reverse=True)
+
+
+def run_case(build, source, step, case, stacks, gdb_output):
     test, stop, stdin_closed = CASES[case]
     stripped = step == "strip"
     status, stdout, stderr = run_ours(build / "stripped" if stripped else build, test,
                                       stdin_closed)
-    frames, gdb_output = run_gdb(build, "./traces", test, stop)
+    frames = stacks[test, stop]
     if frames is None:
         return False, f"  gdb did not stop:\n{gdb_output}"
     if status != 1:
@@ -413,6 +499,10 @@ def inside(file, roots):
     return path.is_absolute() and any(path.is_relative_to(root) for root in roots)
 
 
+def case_order(case):
+    return list(CASES).index(case) if case in CASES else len(CASES)
+
+
 def known_fault(cell, case, faults=KNOWN):
     return next((reason for cells, cases, reason in faults
                  if re.fullmatch(cells, cell) and re.fullmatch(cases, case)), None)
@@ -435,22 +525,17 @@ def main():
     failed = passed = known_count = 0
     try:
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            builds = {name: pool.submit(build_cell, source, work, name, cell, 2)
-                      for name, cell in cells.items()}
-            runs = {}
-            for name, future in builds.items():
-                build, log = future.result()
-                if build is None:
+            runs = [pool.submit(run_group, source, work, group) for group in groups_of(cells)]
+            results = {}
+            for future in runs:
+                group_results, build_failures = future.result()
+                results.update(group_results)
+                for name, log in build_failures.items():
                     print(f"FAIL {name}: the build failed\n{log}")
                     failed += 1
-                    continue
-                for case in CASES:
-                    runs[name, case] = pool.submit(run_case, build, source, name,
-                                                   cells[name][4], case)
-                if name in ORACLE_CELLS:
-                    runs[name, "naming-oracle"] = pool.submit(run_oracle, build)
-            for (name, case), future in runs.items():
-                ok, report = future.result()
+            for name, case in sorted(results, key=lambda key: (list(cells).index(key[0]),
+                                                                case_order(key[1]))):
+                ok, report = results[name, case]
                 known = known_fault(name, case)
                 may_differ = known_fault(name, case, LAYOUT_DEPENDENT)
                 if ok and known:
