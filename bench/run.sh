@@ -48,7 +48,13 @@ for cxx in "${compilers[@]}"; do
   flags=()
   # Clang writes DWARF 5 by default, which valgrind 3.19 cannot read.
   [[ $cxx == clang++ ]] && prefix=clang- && flags=(-DCMAKE_CXX_FLAGS=-gdwarf-4)
-  for type in Debug Release; do
+  types=(Debug Release)
+  # A build check compiles each compiler once, each in another
+  # configuration: both compilers and both configurations' targets.
+  if ((build_only)); then
+    if [[ $cxx == clang++ ]]; then types=(Release); else types=(Debug); fi
+  fi
+  for type in "${types[@]}"; do
     dir="$out/$prefix${type,,}"
     CXX="$cxx" cmake -S "$here" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE="$type" \
       "${flags[@]}" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log" >&2; exit 1; }
