@@ -2,6 +2,7 @@
 
 #include "runtime/internal/capture/capture.hpp"
 #include "runtime/internal/capture/worker.hpp"
+#include "runtime/internal/hooks/closed_modules.hpp"
 #include "runtime/internal/hooks/thread_start.hpp"
 #include "runtime/internal/hooks/throw.hpp"
 #include "runtime/internal/signals/fatal.hpp"
@@ -16,8 +17,9 @@ void startHooks() noexcept {
 
 namespace {
 
-// Links the throw hook, which nothing else names.
+// Link the throw and dlclose hooks, which nothing else names.
 [[maybe_unused, gnu::used]] bool (*const throwHookKept)() noexcept = throwHookActive;
+[[maybe_unused, gnu::used]] bool (*const closeHookKept)() noexcept = closeHookActive;
 
 // Why it exists: a signal's trace is named by the program itself, started
 // afresh in a naming mode that must take over before the program's own
