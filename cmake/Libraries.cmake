@@ -10,6 +10,16 @@ set(OPTIONS_LIBRARY_OPTIMISATION ${OPTIONS_OPTIMISE_LIBRARIES})
 if(OPTIONS_SANITIZE)
   set(OPTIONS_LIBRARY_OPTIMISATION OFF)
 endif()
+# The level the size-built sources are compiled at. Clang's -Oz makes a
+# stripped two-test program 12 KB smaller than its -Os; GCC's makes the same
+# code as -Os. GCC's IPA-SRA gives each object its own clone of std::string's
+# routines, where the linker would keep one copy of each: 4 KB.
+set(OPTIONS_SIZE_LEVEL -Os)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(OPTIONS_SIZE_LEVEL -Oz)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND OPTIONS_SIZE_LEVEL -fno-ipa-sra)
+endif()
 
 # How the compiled libraries are built, static or shared (BUILD_SHARED_LIBS).
 # Position-independent either way, so that a consumer's shared library can
@@ -18,6 +28,12 @@ endif()
 function(options_library_properties target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   get_target_property(type ${target} TYPE)
+  # Linked into one module, a static library's copies of inline routines
+  # need not be dynamic symbols of the program (2.5 KB with GCC, 4.6 KB with
+  # Clang of a two-test program's symbol tables).
+  if(type STREQUAL "STATIC_LIBRARY")
+    target_compile_options(${target} PRIVATE -fvisibility-inlines-hidden)
+  endif()
   if(type STREQUAL "SHARED_LIBRARY")
     set_target_properties(${target} PROPERTIES
       VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
