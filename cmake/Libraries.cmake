@@ -20,6 +20,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND OPTIONS_SIZE_LEVEL -fno-ipa-sra)
 endif()
+# The level of the few sources built for speed, which come after the
+# library's size options on the command line: -O2 as such.
+set(OPTIONS_SPEED_LEVEL -O2)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND OPTIONS_SPEED_LEVEL -fipa-sra)
+endif()
 
 # How the compiled libraries are built, static or shared (BUILD_SHARED_LIBS).
 # Position-independent either way, so that a consumer's shared library can

@@ -491,8 +491,9 @@ void UnrecordedFrames::add(std::uintptr_t address, std::vector<NamedFrame>& entr
     if (each.unread) showOffset(address, each.entry);
     named.push_back(std::move(each.entry));
   }
-  entries.insert(entries.begin(), std::make_move_iterator(named.rbegin()),
-                 std::make_move_iterator(named.rend()));
+  std::reverse(named.begin(), named.end());
+  entries.insert(entries.begin(), std::make_move_iterator(named.begin()),
+                 std::make_move_iterator(named.end()));
 }
 
 /// Whether a chain frame's trace shows `found`, a routine inlined in it:
@@ -600,7 +601,7 @@ class StackReader {
       outside_ = outside_ || naming::isOutsideMain(name);
       if (!shownOnStack(found, atRaise_)) continue;
       reachedMain_ = name == mainName();
-      programSeen_.push_back(!found.system);
+      programSeen_.push_back(found.system ? 0 : 1);
       if (found.unread) showOffset(address, found.entry);
       inward_.push_back(std::move(found.entry));
     }
@@ -622,7 +623,7 @@ class StackReader {
     if (!reachedMain_) {
       dropProgramStart();
       // Only the C library's routines: a signal before main or after it.
-      if (std::find(programSeen_.begin(), programSeen_.end(), true) == programSeen_.end()) {
+      if (std::find(programSeen_.begin(), programSeen_.end(), 1) == programSeen_.end()) {
         return {};
       }
       NamedFrame& outermost = inward_.back();
@@ -655,7 +656,9 @@ class StackReader {
   }
 
   std::vector<NamedFrame> inward_;
-  std::vector<bool> programSeen_;  ///< per entry: in the program's own modules
+  /// Per entry: 1 in the program's own modules (bytes, as std::vector<bool>
+  /// would bring its own insertion and search code).
+  std::vector<unsigned char> programSeen_;
   bool worker_;
   bool atRaise_ = true;
   bool reachedMain_ = false;
@@ -675,8 +678,8 @@ NamedTrace nameStack(const RawTraceView& raw) {
   named.gapAt = inward.size() > innerNamed ? inward.size() - innerNamed : 0;
   if (inward.empty()) named.gap = 0;
   if (named.gap == 0) named.gapAt = 0;
-  named.entries.assign(std::make_move_iterator(inward.rbegin()),
-                       std::make_move_iterator(inward.rend()));
+  std::reverse(inward.begin(), inward.end());
+  named.entries = std::move(inward);
   return named;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,7 +41,22 @@ struct EntrySections {
 /// Whether the entry at an offset of the units' section holds the address
 /// that a scan looks for: asked of the debug library where the scan cannot
 /// read the entry's code addresses itself (ranges, indexed addresses).
-using HoldsAddress = std::function<bool(std::uint64_t entry)>;
+/// Refers to the caller's callable, which outlives the scan: no copy, and
+/// none of std::function's code per callable type.
+class HoldsAddress {
+ public:
+  template <typename Callable>
+  HoldsAddress(const Callable& callable)  // NOLINT(google-explicit-constructor)
+      : callable_(&callable), call_([](const void* held, std::uint64_t entry) {
+          return static_cast<bool>((*static_cast<const Callable*>(held))(entry));
+        }) {}
+
+  bool operator()(std::uint64_t entry) const { return call_(callable_, entry); }
+
+ private:
+  const void* callable_;
+  bool (*call_)(const void* callable, std::uint64_t entry);
+};
 
 /// An entry of a unit that holds an address: a routine, an inlined
 /// routine or a block.
