@@ -10,15 +10,19 @@ set(OPTIONS_LIBRARY_OPTIMISATION ${OPTIONS_OPTIMISE_LIBRARIES})
 if(OPTIONS_SANITIZE)
   set(OPTIONS_LIBRARY_OPTIMISATION OFF)
 endif()
-# The level the size-built sources are compiled at. Clang's -Oz makes a
-# stripped two-test program 12 KB smaller than its -Os; GCC's makes the same
-# code as -Os. GCC's IPA-SRA gives each object its own clone of std::string's
-# routines, where the linker would keep one copy of each: 4 KB.
+# The level the size-built sources are compiled at. GCC's IPA-SRA gives
+# each object its own clone of std::string's routines, where the linker
+# would keep one copy of each: 4 KB of a stripped two-test program.
 set(OPTIONS_SIZE_LEVEL -Os)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  set(OPTIONS_SIZE_LEVEL -Oz)
-elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND OPTIONS_SIZE_LEVEL -fno-ipa-sra)
+endif()
+# The level of the code that reports and names, smaller still where the
+# compiler has one: Clang's -Oz makes a stripped two-test program 28 KB
+# smaller than its -Os (GCC's -Oz makes the same code as its -Os).
+set(OPTIONS_SMALLEST_LEVEL ${OPTIONS_SIZE_LEVEL})
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(OPTIONS_SMALLEST_LEVEL -Oz)
 endif()
 # The level of the few sources built for speed, which come after the
 # library's size options on the command line: -O2 as such.
