@@ -3,8 +3,10 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 #include "runtime/internal/capture/thrown.hpp"
@@ -85,6 +87,14 @@ template <class E>
 [[noreturn, gnu::always_inline]] inline void raiseFrom(const void* caller, std::string message) {
   detail::raiseFor(E(std::move(message)), E::kindName, caller);
 }
+
+/// `parts` one after another: one routine for the messages with numbers,
+/// where each chain of std::string's `+` would be compiled into its raise.
+[[gnu::noinline]] std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  return text;
+}
 }  // namespace
 
 [[gnu::noinline]] void reraiseException() {
@@ -99,8 +109,9 @@ template <class E>
     raiseFrom<IndexDefect>(__builtin_return_address(0),
                            "index out of bounds, the container is empty");
   }
-  raiseFrom<IndexDefect>(__builtin_return_address(0),
-                         "index " + std::to_string(index) + " not in 0 .. " + std::to_string(last));
+  raiseFrom<IndexDefect>(
+      __builtin_return_address(0),
+      joined({"index ", std::to_string(index), " not in 0 .. ", std::to_string(last)}));
 }
 
 [[gnu::noinline]] void raiseIndexError() {
@@ -109,8 +120,8 @@ template <class E>
 
 [[gnu::noinline]] void raiseRangeErrorI(std::int64_t value, std::int64_t low, std::int64_t high) {
   raiseFrom<RangeDefect>(__builtin_return_address(0),
-                         "value out of range: " + std::to_string(value) + " notin " +
-                             std::to_string(low) + " .. " + std::to_string(high));
+                         joined({"value out of range: ", std::to_string(value), " notin ",
+                                 std::to_string(low), " .. ", std::to_string(high)}));
 }
 
 [[gnu::noinline]] void raiseOverflow() {
