@@ -219,6 +219,11 @@ header_only() {
 # as that project's own code (not as a system header) as <options/...>,
 # with both folders the package gives on the include path;
 # so does a file of checks: installed_headers <gcc|clang> <package gcc|clang>.
+# One compile judges both of a header: quoted, with the inner folder alone
+# and the strict warnings. The outer folder holds only options/, so adding it
+# finds nothing new for a header that compiles without it, and the spelling
+# <options/...> names the same file. A header that fails is compiled both
+# ways again, whose verdicts are the check's and tell which way it fails.
 strict_warnings=(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
   -Wnon-virtual-dtor -Wold-style-cast -Werror)
 installed_headers() {
@@ -227,7 +232,10 @@ installed_headers() {
   # Away from the sources: a quoted include from standard input looks in the
   # working folder first.
   cd "$work"
+  [[ $(ls "$include") == options ]] || { echo "$include holds more than options/"; return 1; }
   while read -r header; do
+    echo '#include "'"$header"'"' | compile "$1" -std=c++20 -fsyntax-only -I "$include/options" \
+      "${strict[@]}" -x c++ - 2>/dev/null && continue
     echo '#include "'"$header"'"' | compile "$1" -std=c++20 -fsyntax-only -I "$include/options" \
       -x c++ - || { echo "$header does not compile on its own"; failed=1; }
     echo "#include <options/$header>" | compile "$1" -std=c++20 -fsyntax-only -I "$include" \
