@@ -80,9 +80,10 @@ normalise() {
 
 # One cell: cell <use> <gcc|clang> <Debug|Release>, <use> being
 # package-gcc, package-clang, subdirectory or fetch.
+# CELL_FOLDER, where set, is the cell's folder in place of its own.
 cell() {
   local use=$1 cxx=$2 config=$3
-  local dir=$work/cell-$use-$cxx-$config
+  local dir=${CELL_FOLDER:-$work/cell-$use-$cxx-$config}
   local args=("$(compiler_args "$cxx")" -DCMAKE_BUILD_TYPE="$config")
   # As the README advises for traces of a GCC debug build: the consumer's
   # own choice of lld, which must then be the only one on its link lines.
@@ -98,7 +99,8 @@ cell() {
   else
     args+=(-DOPTIONS_USE="$use" -DOPTIONS_SOURCE_DIR="$source")
   fi
-  cmake -S "$here" -B "$dir/build" -G Ninja "${args[@]}" >"$dir.log" 2>&1 \
+  # Fresh: an earlier cell's cache, in a shared folder, decides nothing.
+  cmake --fresh -S "$here" -B "$dir/build" -G Ninja "${args[@]}" >"$dir.log" 2>&1 \
     && cmake --build "$dir/build" >>"$dir.log" 2>&1 || { cat "$dir.log"; return 1; }
   python3 "$here/check_lines.py" "$dir/build" "$([[ $cxx == gcc ]] && echo GNU || echo Clang)" \
     "$config" "$lld" || return 1
@@ -333,10 +335,33 @@ if [[ -z ${OPTIONS_MATRIX_SMALL-} ]]; then
   package gcc Release shared -DBUILD_SHARED_LIBS=ON >"$work/package-shared.log" 2>&1 &
   shared_package=$!
 fi
+# Cells one after another in one folder, in the background: in_turn
+# <folder> <cell arguments, as one word>... Each configures afresh and builds
+# again, where the build recompiles only what its commands change: the
+# add_subdirectory and FetchContent cells of a compiler compile the
+# libraries alike.
+in_turn() {
+  local folder=$1 each name
+  for each in "${@:2}"; do
+    name=cell-${each// /-}
+    names+=("$name")
+  done
+  (for each in "${@:2}"; do
+    name=cell-${each// /-}
+    # shellcheck disable=SC2086 # the cell's arguments
+    if CELL_FOLDER=$folder cell $each >"$work/$name.result" 2>&1; then echo 0; else echo 1; fi \
+      >"$work/$name.status"
+  done) &
+}
+
 for cxx in gcc clang; do
   start header_only "$cxx"
-  start cell subdirectory "$cxx" Debug
-  start cell fetch "$cxx" Debug
+  if [[ -n ${OPTIONS_MATRIX_SMALL-} ]]; then
+    start cell subdirectory "$cxx" Debug
+    start cell fetch "$cxx" Debug
+  else
+    in_turn "$work/cells-$cxx-Debug" "subdirectory $cxx Debug" "fetch $cxx Debug"
+  fi
 done
 for built in "${built_with[@]}"; do
   pid=$gcc_package
