@@ -242,7 +242,17 @@ installed_headers() {
       -x c++ - || { echo "$header does not compile on its own"; failed=1; }
     echo "#include <options/$header>" | compile "$1" -std=c++20 -fsyntax-only -I "$include" \
       -I "$include/options" "${strict[@]}" -x c++ - || { echo "<options/$header> warns or fails"; failed=1; }
-  done < <(cd "$include/options" && find . -name '*.hpp' -printf '%P\n' | sort)
+  done < <(cd "$include/options" && find . -path ./compat -prune -o -name '*.hpp' -printf '%P\n' | sort)
+  # A peer's headers keep its own spellings ("gtest/gtest.h"), found through
+  # the folder its target adds; without it, "catch2/catch.hpp" would find the
+  # peer's own header if it is installed.
+  for peer in "$include"/options/compat/*/; do
+    while read -r header; do
+      echo '#include "'"$header"'"' | compile "$1" -std=c++20 -fsyntax-only -I "$peer" \
+        -I "$include/options" "${strict[@]}" -x c++ - ||
+        { echo "compat/$(basename "$peer")/$header warns or fails"; failed=1; }
+    done < <(cd "$peer" && find . \( -name '*.h' -o -name '*.hpp' \) -printf '%P\n' | sort)
+  done
   compile "$1" -std=c++20 -fsyntax-only -I "$include" -I "$include/options" "${strict[@]}" \
     "$here/strict_checks.cpp" || { echo "strict_checks.cpp warns or fails"; failed=1; }
   return "$failed"
