@@ -50,8 +50,8 @@ __attribute__((always_inline, no_instrument_function)) inline void pushFrame(
   chain.depth = depth + 1;
 }
 
-/// Leaving the innermost routine; an exit with no entry recorded (a routine
-/// entered before the thread's chain, or dropped by a handler) leaves none.
+/// Leaving the innermost routine; never below an empty chain, whatever the
+/// instrumentation calls.
 __attribute__((always_inline, no_instrument_function)) inline void popFrame() noexcept {
   const std::size_t depth = chain.depth;
   chain.depth = depth - static_cast<std::size_t>(depth != 0);
