@@ -10,26 +10,21 @@ set(OPTIONS_LIBRARY_OPTIMISATION ${OPTIONS_OPTIMISE_LIBRARIES})
 if(OPTIONS_SANITIZE)
   set(OPTIONS_LIBRARY_OPTIMISATION OFF)
 endif()
-# The level the size-built sources are compiled at. GCC's IPA-SRA gives
-# each object its own clone of std::string's routines, where the linker
-# would keep one copy of each: 4 KB of a stripped two-test program.
+# The level the size-built sources are compiled at. (GCC's -fno-ipa-sra
+# would make a two-test program 4 KB smaller, its IPA-SRA giving each object
+# its own clone of std::string's routines, but its start-up 0.8% more
+# instructions: 1.128x a program of the C++ library's, goal 1.12x.)
 set(OPTIONS_SIZE_LEVEL -Os)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND OPTIONS_SIZE_LEVEL -fno-ipa-sra)
-endif()
 # The level of the code that reports and names, smaller still where the
-# compiler has one: Clang's -Oz makes a stripped two-test program 28 KB
+# compiler has one: Clang's -Oz makes a stripped two-test program 8 KB
 # smaller than its -Os (GCC's -Oz makes the same code as its -Os).
 set(OPTIONS_SMALLEST_LEVEL ${OPTIONS_SIZE_LEVEL})
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(OPTIONS_SMALLEST_LEVEL -Oz)
 endif()
 # The level of the few sources built for speed, which come after the
-# library's size options on the command line: -O2 as such.
+# library's size options on the command line.
 set(OPTIONS_SPEED_LEVEL -O2)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND OPTIONS_SPEED_LEVEL -fipa-sra)
-endif()
 
 # How the compiled libraries are built, static or shared (BUILD_SHARED_LIBS).
 # Position-independent either way, so that a consumer's shared library can
