@@ -260,6 +260,32 @@ inline constexpr bool isDecomposed<Verdict> = true;
 template <class T>
 concept Foreign = !isDecomposed<std::remove_cvref_t<T>>;
 
+// The six comparisons, written once. A macro rather than a template they
+// share: in an unoptimised build each shared step costs a passing check a
+// call and its arguments' copies. `test(op, a, b)` is the comparison that
+// must compile, `holds(op, a, b)` its truth: as written, or `!=` through
+// `notEqual`, which answers a `bool` already.
+// clang-format off
+#define UNITTEST_DETAIL_AS_WRITTEN(op, a, b) a op b
+#define UNITTEST_DETAIL_HOLDS(op, a, b) static_cast<bool>(a op b)
+#define UNITTEST_DETAIL_NOT_EQUAL(op, a, b) notEqual(a, b)
+#define UNITTEST_DETAIL_COMPARISON(op, form, test, holds)                                       \
+  template <class R>                                                                             \
+  [[gnu::always_inline]] friend constexpr Verdict operator op(                                   \
+      Operand&& left, R&& right) requires Foreign<R> && requires {                               \
+    test(op, declared<Value>(), declared<R>());                                                  \
+  }                                                                                              \
+  {                                                                                              \
+    if constexpr (comparedByLibrary<L, R>) {                                                     \
+      return judgeTexts<L, R>(Form::form, left.value, right);                                    \
+    } else {                                                                                     \
+      if (!holds(op, left.value, static_cast<R&&>(right))) [[unlikely]]                          \
+        return keepComparison<L, R>(left.value, right);                                          \
+      return held;                                                                               \
+    }                                                                                            \
+  }
+// clang-format on
+
 /// The left operand of a comparison, or the whole condition; `L` is a
 /// scalar type, held by value, or a reference type.
 template <class L>
@@ -269,90 +295,12 @@ struct Operand {
   /// The operand as the condition names it: an lvalue.
   using Value = std::remove_reference_t<L>&;
 
-  template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator==(
-      Operand&& left, R&& right) requires Foreign<R> && requires {
-    declared<Value>() == declared<R>();
-  }
-  {
-    if constexpr (comparedByLibrary<L, R>) {
-      return judgeTexts<L, R>(Form::equal, left.value, right);
-    } else {
-      if (!static_cast<bool>(left.value == static_cast<R&&>(right))) [[unlikely]]
-        return keepComparison<L, R>(left.value, right);
-      return held;
-    }
-  }
-  template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator!=(
-      Operand&& left, R&& right) requires Foreign<R> && requires {
-    notEqual(declared<Value>(), declared<R>());
-  }
-  {
-    if constexpr (comparedByLibrary<L, R>) {
-      return judgeTexts<L, R>(Form::notEqual, left.value, right);
-    } else {
-      if (!notEqual(left.value, static_cast<R&&>(right))) [[unlikely]]
-        return keepComparison<L, R>(left.value, right);
-      return held;
-    }
-  }
-  template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator<(
-      Operand&& left, R&& right) requires Foreign<R> && requires {
-    declared<Value>() < declared<R>();
-  }
-  {
-    if constexpr (comparedByLibrary<L, R>) {
-      return judgeTexts<L, R>(Form::less, left.value, right);
-    } else {
-      if (!static_cast<bool>(left.value < static_cast<R&&>(right))) [[unlikely]]
-        return keepComparison<L, R>(left.value, right);
-      return held;
-    }
-  }
-  template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator<=(
-      Operand&& left, R&& right) requires Foreign<R> && requires {
-    declared<Value>() <= declared<R>();
-  }
-  {
-    if constexpr (comparedByLibrary<L, R>) {
-      return judgeTexts<L, R>(Form::lessEqual, left.value, right);
-    } else {
-      if (!static_cast<bool>(left.value <= static_cast<R&&>(right))) [[unlikely]]
-        return keepComparison<L, R>(left.value, right);
-      return held;
-    }
-  }
-  template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator>(
-      Operand&& left, R&& right) requires Foreign<R> && requires {
-    declared<Value>() > declared<R>();
-  }
-  {
-    if constexpr (comparedByLibrary<L, R>) {
-      return judgeTexts<L, R>(Form::greater, left.value, right);
-    } else {
-      if (!static_cast<bool>(left.value > static_cast<R&&>(right))) [[unlikely]]
-        return keepComparison<L, R>(left.value, right);
-      return held;
-    }
-  }
-  template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator>=(
-      Operand&& left, R&& right) requires Foreign<R> && requires {
-    declared<Value>() >= declared<R>();
-  }
-  {
-    if constexpr (comparedByLibrary<L, R>) {
-      return judgeTexts<L, R>(Form::greaterEqual, left.value, right);
-    } else {
-      if (!static_cast<bool>(left.value >= static_cast<R&&>(right))) [[unlikely]]
-        return keepComparison<L, R>(left.value, right);
-      return held;
-    }
-  }
+  UNITTEST_DETAIL_COMPARISON(==, equal, UNITTEST_DETAIL_AS_WRITTEN, UNITTEST_DETAIL_HOLDS)
+  UNITTEST_DETAIL_COMPARISON(!=, notEqual, UNITTEST_DETAIL_NOT_EQUAL, UNITTEST_DETAIL_NOT_EQUAL)
+  UNITTEST_DETAIL_COMPARISON(<, less, UNITTEST_DETAIL_AS_WRITTEN, UNITTEST_DETAIL_HOLDS)
+  UNITTEST_DETAIL_COMPARISON(<=, lessEqual, UNITTEST_DETAIL_AS_WRITTEN, UNITTEST_DETAIL_HOLDS)
+  UNITTEST_DETAIL_COMPARISON(>, greater, UNITTEST_DETAIL_AS_WRITTEN, UNITTEST_DETAIL_HOLDS)
+  UNITTEST_DETAIL_COMPARISON(>=, greaterEqual, UNITTEST_DETAIL_AS_WRITTEN, UNITTEST_DETAIL_HOLDS)
 
   // Operators that bind more loosely than a comparison take the condition
   // as written: `&&`, `||` and `?:` through the conversion, which keeps
@@ -378,6 +326,11 @@ struct Operand {
   }
   { return truthOf(value); }
 };
+
+#undef UNITTEST_DETAIL_COMPARISON
+#undef UNITTEST_DETAIL_NOT_EQUAL
+#undef UNITTEST_DETAIL_HOLDS
+#undef UNITTEST_DETAIL_AS_WRITTEN
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
