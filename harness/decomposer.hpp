@@ -10,8 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
+#include "harness/basics/traits.hpp"
 #include "harness/condition_text.hpp"
 #include "harness/text_comparison.hpp"
 #include "harness/value_text.hpp"
@@ -146,8 +146,7 @@ void failCheck(CheckRecord record, const char* text, const char* file, const voi
 /// value, so that a passing check keeps them in registers, anything else by
 /// reference.
 template <class T>
-using Passed = std::conditional_t<std::is_scalar_v<std::remove_cvref_t<T>>, std::remove_cvref_t<T>,
-                                  const std::remove_cvref_t<T>&>;
+using Passed = Conditional<isScalar<RemoveCvref<T>>, RemoveCvref<T>, const RemoveCvref<T>&>;
 
 /// What a decomposed comparison answers: an enumeration, which an
 /// unoptimised build passes as a byte, and which the check tells from a
@@ -169,7 +168,7 @@ struct KeptOperands {
 extern constinit thread_local KeptOperands keptOperands;
 
 template <class T>
-inline constexpr bool keptByValue = std::is_scalar_v<T> && sizeof(T) <= sizeof(KeptOperands::Cell);
+inline constexpr bool keptByValue = isScalar<T> && sizeof(T) <= sizeof(KeptOperands::Cell);
 
 template <class T>
 void keep(KeptOperands::Cell& cell, const T& value) noexcept {
@@ -200,9 +199,9 @@ template <class L, class R>
 void keptComparisonText(const void* kept, int side, ValueText& out) {
   const auto& operands = *static_cast<const KeptOperands*>(kept);
   if (side == 0) {
-    writeKept<std::remove_cvref_t<L>>(out, operands.left);
+    writeKept<RemoveCvref<L>>(out, operands.left);
   } else {
-    writeKept<std::remove_cvref_t<R>>(out, operands.right);
+    writeKept<RemoveCvref<R>>(out, operands.right);
   }
 }
 
@@ -223,11 +222,6 @@ template <class L, class R>
     return keepComparison<L, R>(left, right);
   return held;
 }
-
-/// A value of type `T` in an unevaluated operand (`std::declval`, whose
-/// header a file of tests does not include).
-template <class T>
-T&& declared() noexcept;
 
 template <class T>
 [[gnu::always_inline]] constexpr bool truthOf(T&& value) {
@@ -258,7 +252,7 @@ inline constexpr bool isDecomposed<Verdict> = true;
 /// A value that is no part of the decomposition itself, so that asking
 /// whether a comparison compiles never asks about itself.
 template <class T>
-concept Foreign = !isDecomposed<std::remove_cvref_t<T>>;
+concept Foreign = !isDecomposed<RemoveCvref<T>>;
 
 // The six comparisons, written once. A macro rather than a template they
 // share: in an unoptimised build each shared step costs a passing check a
@@ -293,7 +287,7 @@ struct Operand {
   L value;
 
   /// The operand as the condition names it: an lvalue.
-  using Value = std::remove_reference_t<L>&;
+  using Value = RemoveReference<L>&;
 
   UNITTEST_DETAIL_COMPARISON(==, equal, UNITTEST_DETAIL_AS_WRITTEN, UNITTEST_DETAIL_HOLDS)
   UNITTEST_DETAIL_COMPARISON(!=, notEqual, UNITTEST_DETAIL_NOT_EQUAL, UNITTEST_DETAIL_NOT_EQUAL)
@@ -342,15 +336,14 @@ struct Operand {
 /// that an array (a string literal on the left) matches only the first.
 struct Decomposer {
   template <class L>
-  requires(!std::is_scalar_v<std::remove_cvref_t<L>>)
-      [[gnu::always_inline]] friend constexpr Operand<L&&>
-      operator<=(Decomposer&& /*start*/, L&& value) noexcept {
+  requires(!isScalar<RemoveCvref<L>>) [[gnu::always_inline]] friend constexpr Operand<L&&>
+  operator<=(Decomposer&& /*start*/, L&& value) noexcept {
     return {static_cast<L&&>(value)};
   }
   template <class L>
-  requires std::is_scalar_v<std::remove_cvref_t<L>>
-  [[gnu::always_inline]] friend constexpr Operand<std::remove_cvref_t<L>> operator<=(
-      Decomposer&& /*start*/, L&& value) noexcept {
+  requires isScalar<RemoveCvref<L>>
+  [[gnu::always_inline]] friend constexpr Operand<RemoveCvref<L>> operator<=(Decomposer&& /*start*/,
+                                                                             L&& value) noexcept {
     return {value};
   }
 };
@@ -367,7 +360,7 @@ void failKeptCheck(CheckRecord record, const char* text, const char* file, bool 
 
 template <class L>
 void keptNegationText(const void* kept, int /*side*/, ValueText& out) {
-  using Value = std::remove_cvref_t<L>;
+  using Value = RemoveCvref<L>;
   const KeptOperands::Cell& cell = static_cast<const KeptOperands*>(kept)->left;
   // The condition `!a` failed, so `a` held: its value is the negation.
   if constexpr (keptByValue<Value>) {
@@ -375,7 +368,7 @@ void keptNegationText(const void* kept, int /*side*/, ValueText& out) {
     if constexpr (requires { !value; }) writeValue(out, truthOf(!value));
   } else {
     // The operand as the condition named it, `const` or not.
-    auto& value = *static_cast<std::remove_reference_t<L>*>(const_cast<void*>(cell.address));
+    auto& value = *static_cast<RemoveReference<L>*>(const_cast<void*>(cell.address));
     if constexpr (requires { !value; }) writeValue(out, truthOf(!value));
   }
 }

@@ -14,10 +14,13 @@
 // (`harness/unittest.hpp` includes them all).
 #pragma once
 
+#include "harness/approx.hpp"        // IWYU pragma: export
+#include "harness/basic_test.hpp"    // IWYU pragma: export
 #include "harness/check.hpp"         // IWYU pragma: export
 #include "harness/frames.hpp"        // IWYU pragma: export
 #include "harness/logging.hpp"       // IWYU pragma: export
 #include "harness/raises.hpp"        // IWYU pragma: export
 #include "harness/registration.hpp"  // IWYU pragma: export
 #include "harness/section.hpp"       // IWYU pragma: export
+#include "harness/skip.hpp"          // IWYU pragma: export
 #include "harness/test_kinds.hpp"    // IWYU pragma: export

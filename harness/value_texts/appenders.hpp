@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstddef>
-#include <iosfwd>
+
+#include "harness/basics/standard_names.hpp"
 
 namespace unittest::detail {
 
@@ -30,7 +31,7 @@ void appendQuotedChar(ValueText& out, char c);
 /// "nil", or the address in hexadecimal.
 void appendPointer(ValueText& out, const volatile void* pointer);
 /// What `write` writes of `value` to a stream.
-void appendStreamed(ValueText& out, const void* value, void (*write)(std::ostream&, const void*));
+void appendStreamed(ValueText& out, const void* value, void (*write)(OutStream&, const void*));
 
 /// Appends the text of `value` as an element inside a container: texts and
 /// characters quoted (value_text.hpp).
