@@ -8,9 +8,9 @@
 // travels in registers.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
+#include "harness/basics/size.hpp"
 #include "harness/basics/traits.hpp"
 #include "harness/condition_text.hpp"
 #include "harness/text_comparison.hpp"
@@ -74,7 +74,7 @@ struct CheckRecord {
 };
 
 /// The longest condition text whose operand places a record can hold.
-inline constexpr std::size_t longestCondition = UINT16_MAX;
+inline constexpr Size longestCondition = UINT16_MAX;
 /// Not constexpr: a call stops the build, with this name in the message.
 void conditionTextLongerThan65535Bytes();
 

@@ -6,8 +6,6 @@
 // build compares inline, as written.
 #pragma once
 
-#include <cstddef>
-
 #include "harness/basics/standard_names.hpp"
 #include "harness/basics/traits.hpp"
 #include "harness/condition_text.hpp"

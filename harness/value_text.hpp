@@ -12,8 +12,6 @@
 // and a streamed one through a writer that only its own file instantiates.
 #pragma once
 
-#include <cstddef>
-
 #include "harness/basics/traits.hpp"
 #include "harness/value_texts/appenders.hpp"
 #include "harness/value_texts/standard.hpp"

@@ -3,7 +3,7 @@
 // its own forward declarations of the string suffice; elsewhere `<iosfwd>`.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>  // the standard library's configuration
 
 #if defined(__GLIBCXX__) && __has_include(<bits/stringfwd.h>)
 #include <bits/stringfwd.h>

@@ -3,6 +3,8 @@
 // alone takes longer to compile than a file of one check.
 #pragma once
 
+#include "harness/basics/size.hpp"
+
 namespace unittest::detail {
 
 /// A value of type `T` in an unevaluated operand (`std::declval`).
@@ -63,7 +65,7 @@ template <class T>
 struct RemoveExtentOf<T[]> {
   using Type = T;
 };
-template <class T, decltype(sizeof 0) N>
+template <class T, Size N>
 struct RemoveExtentOf<T[N]> {
   using Type = T;
 };
@@ -104,7 +106,7 @@ template <class T>
 inline constexpr bool isArrayType = false;
 template <class T>
 inline constexpr bool isArrayType<T[]> = true;
-template <class T, decltype(sizeof 0) N>
+template <class T, Size N>
 inline constexpr bool isArrayType<T[N]> = true;
 template <class T>
 inline constexpr bool isArray = isArrayType<T>;

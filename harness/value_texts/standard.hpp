@@ -7,8 +7,7 @@
 // form: texts and characters quoted.
 #pragma once
 
-#include <cstddef>
-
+#include "harness/basics/size.hpp"
 #include "harness/basics/traits.hpp"
 #include "harness/value_texts/appenders.hpp"
 
@@ -56,7 +55,7 @@ concept ExpectedLike = requires(const T& value) {
 
 template <class T>
 concept VariantLike = requires(const T& value) {
-  requires isConvertible<decltype(value.index()), std::size_t>;
+  requires isConvertible<decltype(value.index()), Size>;
   requires isSame<decltype(value.valueless_by_exception()), bool>;
 };
 

@@ -4,8 +4,6 @@
 // lookup: this header needs nothing of the optional-value library.
 #pragma once
 
-#include <cstddef>
-
 #include "harness/basics/traits.hpp"
 #include "harness/value_texts/appenders.hpp"
 
