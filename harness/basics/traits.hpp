@@ -84,34 +84,6 @@ template <bool condition, class Then, class Else>
 using Conditional = typename ConditionalOf<condition, Then, Else>::Type;
 
 template <class T>
-inline constexpr bool isLvalueReference = false;
-template <class T>
-inline constexpr bool isLvalueReference<T&> = true;
-
-template <class T>
-inline constexpr bool isReference = isLvalueReference<T>;
-template <class T>
-inline constexpr bool isReference<T&&> = true;
-
-template <class T>
-inline constexpr bool isConst = false;
-template <class T>
-inline constexpr bool isConst<const T> = true;
-
-/// Only a function type (or a reference) stays what it was with `const`.
-template <class T>
-inline constexpr bool isFunction = !isConst<const T> && !isReference<T>;
-
-template <class T>
-inline constexpr bool isArrayType = false;
-template <class T>
-inline constexpr bool isArrayType<T[]> = true;
-template <class T, Size N>
-inline constexpr bool isArrayType<T[N]> = true;
-template <class T>
-inline constexpr bool isArray = isArrayType<T>;
-
-template <class T>
 struct RemovePointerOf {
   using Type = T;
 };
@@ -134,6 +106,46 @@ struct RemovePointerOf<T* const volatile> {
 template <class T>
 using RemovePointer = typename RemovePointerOf<T>::Type;
 
+#if defined(__clang__)
+// Clang answers these itself, as the standard library does, for less
+// parsing than the specialisations below.
+template <class T>
+inline constexpr bool isLvalueReference = __is_lvalue_reference(T);
+template <class T>
+inline constexpr bool isFunction = __is_function(T);
+template <class T>
+inline constexpr bool isArray = __is_array(T);
+template <class T>
+inline constexpr bool isPointer = __is_pointer(T);
+template <class T>
+inline constexpr bool isMemberPointer = __is_member_pointer(T);
+#else
+template <class T>
+inline constexpr bool isLvalueReference = false;
+template <class T>
+inline constexpr bool isLvalueReference<T&> = true;
+
+template <class T>
+inline constexpr bool isReference = isLvalueReference<T>;
+template <class T>
+inline constexpr bool isReference<T&&> = true;
+
+template <class T>
+inline constexpr bool isConst = false;
+template <class T>
+inline constexpr bool isConst<const T> = true;
+
+/// Only a function type (or a reference) stays what it was with `const`.
+template <class T>
+inline constexpr bool isFunction = !isConst<const T> && !isReference<T>;
+
+template <class T>
+inline constexpr bool isArray = false;
+template <class T>
+inline constexpr bool isArray<T[]> = true;
+template <class T, Size N>
+inline constexpr bool isArray<T[N]> = true;
+
 template <class T>
 inline constexpr bool isPointerType = false;
 template <class T>
@@ -145,6 +157,9 @@ template <class T>
 inline constexpr bool isMemberPointerType = false;
 template <class T, class Class>
 inline constexpr bool isMemberPointerType<T Class::*> = true;
+template <class T>
+inline constexpr bool isMemberPointer = isMemberPointerType<RemoveCv<T>>;
+#endif
 
 template <class T>
 inline constexpr bool isNullPointer = isSame<RemoveCv<T>, decltype(nullptr)>;
@@ -201,8 +216,8 @@ template <class T>
 inline constexpr bool isArithmetic = isIntegral<T> || isFloatingPoint<T>;
 
 template <class T>
-inline constexpr bool isScalar = isArithmetic<T> || isEnum<T> || isPointer<T> ||
-                                 isMemberPointerType<RemoveCv<T>> || isNullPointer<T>;
+inline constexpr bool isScalar =
+    isArithmetic<T> || isEnum<T> || isPointer<T> || isMemberPointer<T> || isNullPointer<T>;
 
 /// An arithmetic type whose -1 is below its 0.
 template <class T>
