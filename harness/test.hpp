@@ -9,8 +9,9 @@
 //   });
 //
 // Light on purpose: it includes no string, container or stream header, so a
-// file of tests compiles in about the time of its own code. The program's
-// entry, the reporters and the run state have headers of their own
+// file of tests compiles in about the time of its own code; a file of plain
+// checks needs only `harness/basic_test.hpp`, which is lighter still. The
+// program's entry, the reporters and the run state have headers of their own
 // (`harness/unittest.hpp` includes them all).
 #pragma once
 
