@@ -8,13 +8,13 @@
 #if defined(__GLIBCXX__) && __has_include(<bits/stringfwd.h>)
 #include <bits/stringfwd.h>
 
-namespace std _GLIBCXX_VISIBILITY(default) {
-  _GLIBCXX_BEGIN_NAMESPACE_VERSION
-  // As <iosfwd> declares it, which gives the default argument.
-  template <typename Char, typename Traits>
-  class basic_ostream;
-  _GLIBCXX_END_NAMESPACE_VERSION
-}  // namespace )
+namespace std {
+_GLIBCXX_BEGIN_NAMESPACE_VERSION
+// As <iosfwd> declares it, which gives the default argument.
+template <typename Char, typename Traits>
+class basic_ostream;
+_GLIBCXX_END_NAMESPACE_VERSION
+}  // namespace std
 
 namespace unittest::detail {
 using OutStream = std::basic_ostream<char, std::char_traits<char>>;
