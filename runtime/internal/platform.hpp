@@ -165,6 +165,15 @@ inline constexpr bool matchesThroughDoCatch = false;
 
 }  // namespace runtime::detail::platform
 
+/// Where the caller's stack stood at its call of the routine that reads it,
+/// without a frame of that routine's own: GCC's call frame address, the
+/// stack pointer before the call on x86-64 and AArch64. Clang's builds a
+/// frame record (on AArch64 it is that record's address), so with Clang
+/// the hooks pass it from a stub (RUNTIME_WITH_CALLER_STACK).
+#if defined(__GNUC__) && !defined(__clang__)
+#define RUNTIME_CALLER_STACK() reinterpret_cast<std::uintptr_t>(__builtin_dwarf_cfa())
+#endif
+
 /// The instructions that pass where the caller's stack stood at the call
 /// as a routine's second argument, then jump to the routine named next.
 #if defined(__x86_64__)

@@ -80,9 +80,10 @@ normalise() {
 
 # One cell: cell <use> <gcc|clang> <Debug|Release>, <use> being
 # package-gcc, package-clang, subdirectory or fetch.
+# CELL_FOLDER, where set, is the cell's folder in place of its own.
 cell() {
   local use=$1 cxx=$2 config=$3
-  local dir=$work/cell-$use-$cxx-$config
+  local dir=${CELL_FOLDER:-$work/cell-$use-$cxx-$config}
   local args=("$(compiler_args "$cxx")" -DCMAKE_BUILD_TYPE="$config")
   # As the README advises for traces of a GCC debug build: the consumer's
   # own choice of lld, which must then be the only one on its link lines.
@@ -98,7 +99,8 @@ cell() {
   else
     args+=(-DOPTIONS_USE="$use" -DOPTIONS_SOURCE_DIR="$source")
   fi
-  cmake -S "$here" -B "$dir/build" -G Ninja "${args[@]}" >"$dir.log" 2>&1 \
+  # Fresh: an earlier cell's cache, in a shared folder, decides nothing.
+  cmake --fresh -S "$here" -B "$dir/build" -G Ninja "${args[@]}" >"$dir.log" 2>&1 \
     && cmake --build "$dir/build" >>"$dir.log" 2>&1 || { cat "$dir.log"; return 1; }
   python3 "$here/check_lines.py" "$dir/build" "$([[ $cxx == gcc ]] && echo GNU || echo Clang)" \
     "$config" "$lld" || return 1
@@ -219,6 +221,11 @@ header_only() {
 # as that project's own code (not as a system header) as <options/...>,
 # with both folders the package gives on the include path;
 # so does a file of checks: installed_headers <gcc|clang> <package gcc|clang>.
+# One compile judges both of a header: quoted, with the inner folder alone
+# and the strict warnings. The outer folder holds only options/, so adding it
+# finds nothing new for a header that compiles without it, and the spelling
+# <options/...> names the same file. A header that fails is compiled both
+# ways again, whose verdicts are the check's and tell which way it fails.
 strict_warnings=(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
   -Wnon-virtual-dtor -Wold-style-cast -Werror)
 installed_headers() {
@@ -227,12 +234,25 @@ installed_headers() {
   # Away from the sources: a quoted include from standard input looks in the
   # working folder first.
   cd "$work"
+  [[ $(ls "$include") == options ]] || { echo "$include holds more than options/"; return 1; }
   while read -r header; do
+    echo '#include "'"$header"'"' | compile "$1" -std=c++20 -fsyntax-only -I "$include/options" \
+      "${strict[@]}" -x c++ - 2>/dev/null && continue
     echo '#include "'"$header"'"' | compile "$1" -std=c++20 -fsyntax-only -I "$include/options" \
       -x c++ - || { echo "$header does not compile on its own"; failed=1; }
     echo "#include <options/$header>" | compile "$1" -std=c++20 -fsyntax-only -I "$include" \
       -I "$include/options" "${strict[@]}" -x c++ - || { echo "<options/$header> warns or fails"; failed=1; }
-  done < <(cd "$include/options" && find . -name '*.hpp' -printf '%P\n' | sort)
+  done < <(cd "$include/options" && find . -path ./compat -prune -o -name '*.hpp' -printf '%P\n' | sort)
+  # A peer's headers keep its own spellings ("gtest/gtest.h"), found through
+  # the folder its target adds; without it, "catch2/catch.hpp" would find the
+  # peer's own header if it is installed.
+  for peer in "$include"/options/compat/*/; do
+    while read -r header; do
+      echo '#include "'"$header"'"' | compile "$1" -std=c++20 -fsyntax-only -I "$peer" \
+        -I "$include/options" "${strict[@]}" -x c++ - ||
+        { echo "compat/$(basename "$peer")/$header warns or fails"; failed=1; }
+    done < <(cd "$peer" && find . \( -name '*.h' -o -name '*.hpp' \) -printf '%P\n' | sort)
+  done
   compile "$1" -std=c++20 -fsyntax-only -I "$include" -I "$include/options" "${strict[@]}" \
     "$here/strict_checks.cpp" || { echo "strict_checks.cpp warns or fails"; failed=1; }
   return "$failed"
@@ -325,10 +345,33 @@ if [[ -z ${OPTIONS_MATRIX_SMALL-} ]]; then
   package gcc Release shared -DBUILD_SHARED_LIBS=ON >"$work/package-shared.log" 2>&1 &
   shared_package=$!
 fi
+# Cells one after another in one folder, in the background: in_turn
+# <folder> <cell arguments, as one word>... Each configures afresh and builds
+# again, where the build recompiles only what its commands change: the
+# add_subdirectory and FetchContent cells of a compiler compile the
+# libraries alike.
+in_turn() {
+  local folder=$1 each name
+  for each in "${@:2}"; do
+    name=cell-${each// /-}
+    names+=("$name")
+  done
+  (for each in "${@:2}"; do
+    name=cell-${each// /-}
+    # shellcheck disable=SC2086 # the cell's arguments
+    if CELL_FOLDER=$folder cell $each >"$work/$name.result" 2>&1; then echo 0; else echo 1; fi \
+      >"$work/$name.status"
+  done) &
+}
+
 for cxx in gcc clang; do
   start header_only "$cxx"
-  start cell subdirectory "$cxx" Debug
-  start cell fetch "$cxx" Debug
+  if [[ -n ${OPTIONS_MATRIX_SMALL-} ]]; then
+    start cell subdirectory "$cxx" Debug
+    start cell fetch "$cxx" Debug
+  else
+    in_turn "$work/cells-$cxx-Debug" "subdirectory $cxx Debug" "fetch $cxx Debug"
+  fi
 done
 for built in "${built_with[@]}"; do
   pid=$gcc_package

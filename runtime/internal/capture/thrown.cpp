@@ -15,6 +15,7 @@
 #include "runtime/internal/capture/capture.hpp"
 #include "runtime/internal/capture/frames.hpp"
 #include "runtime/internal/platform.hpp"
+#include "runtime/internal/unloaded_modules.hpp"
 
 namespace runtime::detail {
 
@@ -32,9 +33,24 @@ std::vector<Kept> kept;
 thread_local bool inHook = false;
 std::atomic<OwnTraceOf> ownTraceOf{nullptr};
 
+/// The last type found foreign on this thread, while no module has been
+/// unloaded since (another type may come to stand at its address): a
+/// program throws the same few types again and again, and telling one from
+/// ours walks its bases.
+struct ForeignType {
+  const std::type_info* type;
+  std::uintptr_t unloads;
+};
+thread_local ForeignType lastForeign{nullptr, 0};
+
 OwnTrace ownTrace(void* object, const std::type_info& type) noexcept {
+  const std::uintptr_t unloads = unloads::unloadCount();
+  if (&type == lastForeign.type && unloads == lastForeign.unloads) return {};
   const OwnTraceOf tell = ownTraceOf.load(std::memory_order_relaxed);
-  return tell != nullptr ? tell(object, type) : OwnTrace{};
+  if (tell == nullptr) return {};
+  const OwnTrace own = tell(object, type);
+  if (!own.ours) lastForeign = {&type, unloads};
+  return own;
 }
 
 /// The kept trace of `object`, or the end; `keptLock` must be held.
