@@ -8,7 +8,7 @@ called from it.
 """
 
 HEADS = {
-    "ours": '#include <cstdint>\n\n#include "harness/test.hpp"\n',
+    "ours": '#include <cstdint>\n\n#include "harness/basic_test.hpp"\n',
     "doctest": "#include <doctest/doctest.h>\n\n#include <cstdint>\n",
     "catch2": "#include <catch2/catch.hpp>\n#include <cstdint>\n",
     "gtest": "#include <gtest/gtest.h>\n\n#include <cstdint>\n",

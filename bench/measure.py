@@ -490,14 +490,17 @@ def compile_in_turns(commands, runs):
 
 
 def timed_child(command):
-    """Wall time in seconds and peak resident size in MB of one run."""
-    start = time.perf_counter()
+    """Processor time in seconds (user and system, of the compiler and the
+    processes it ran) and peak resident size in MB of one run. A compiler
+    runs on one core, where its processor time is its wall time; on a
+    machine shared with other builds the wall time also counts the waits
+    for a core, which fall on one compile and not the next."""
     child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
     child.returncode = os.waitstatus_to_exitcode(status)
     if child.returncode != 0:
         raise subprocess.CalledProcessError(child.returncode, command)
-    return time.perf_counter() - start, usage.ru_maxrss / 1024
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
 
 
 COMPILER_NAMES = {"g++": "GCC", "clang++": "Clang"}
@@ -535,7 +538,7 @@ def bench_compile_with(cxx, sources, args, results):
                             harness)
             if harness == "doctest":
                 results.goal(f"compile -O0 ({compiler}): header and one check, ours/doctest",
-                             r[0], 1.5)
+                             r[0], 1.0)
                 results.goal(f"compile -O0 ({compiler}): TU of 1000 checks, ours/doctest", r[1],
                              0.9)
             else:
@@ -544,8 +547,8 @@ def bench_compile_with(cxx, sources, args, results):
         cells = [""] * 3 if harness == "ours" else [fmt(x) for x in r]
         rows.append([HARNESS_NAMES[harness], fmt(values[0]), cells[0], fmt(values[1]), cells[1],
                      fmt(values[2]), cells[2]])
-    table(f"3. Compile time ({cxx} -O0 -g, seconds, median of {args.compile_runs} in turns; "
-          f"{TESTS} tests x {CHECKS} checks)",
+    table(f"3. Compile time ({cxx} -O0 -g, processor seconds, median of {args.compile_runs} in "
+          f"turns; {TESTS} tests x {CHECKS} checks)",
           ["harness", "header + 1 check", "ours/peer", "TU 1000 checks", "ours/peer",
            "the checks alone", "ours/peer"], rows)
 
@@ -1009,8 +1012,8 @@ def bench_suite_body(directory, args, results):
                      ratio(t_one, t_split), 1.1)
         rows.append([f"{tests} tests x {SCALE_CHECKS} checks", fmt(t_one), fmt(t_split),
                      fmt(ratio(t_one, t_split)), fmt(m_one), fmt(m_split)])
-    table(f"9. One suite body against functions of 100 tests (g++ -O0 -g; seconds, median of "
-          f"{args.body_runs} in turns; peak MB)",
+    table(f"9. One suite body against functions of 100 tests (g++ -O0 -g; processor seconds, "
+          f"median of {args.body_runs} in turns; peak MB)",
           ["", "one body", "functions", "ratio", "MB one body", "MB functions"], rows)
 
 

@@ -10,8 +10,7 @@
 // value and both tolerances.
 #pragma once
 
-#include <type_traits>
-
+#include "harness/basics/traits.hpp"
 #include "harness/value_texts/appenders.hpp"
 
 namespace unittest {
@@ -45,7 +44,7 @@ class Approx {
   /// Whether `x` is within the tolerances; `!=` and the reversed forms
   /// follow from it.
   template <class T>
-  requires std::is_arithmetic_v<T>
+  requires detail::isArithmetic<T>
   friend constexpr bool operator==(T x, const Approx& expected) noexcept {
     const auto actual = static_cast<double>(x);
     const double difference = detail::magnitude(actual - expected.value_);

@@ -22,9 +22,7 @@
 // programs that use another library's CHECK.
 #pragma once
 
-#include "harness/approx.hpp"      // IWYU pragma: export
 #include "harness/decomposer.hpp"  // IWYU pragma: export
-#include "harness/skip.hpp"        // IWYU pragma: export
 #include "runtime/source_location.hpp"
 
 /// Checks `condition`, shown as written.

@@ -4,56 +4,56 @@
 // its own in a failure.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+
+#include "harness/basics/size.hpp"
 
 namespace unittest::detail {
 
 /// A range of text, the part of `TextRange` that the split needs:
 /// the header of a check stays free of the string headers.
 struct TextRange {
-  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  static constexpr Size npos = static_cast<Size>(-1);
 
   const char* start = "";
-  std::size_t length = 0;
+  Size length = 0;
 
   constexpr TextRange() noexcept = default;
-  constexpr TextRange(const char* text, std::size_t size) noexcept : start(text), length(size) {}
+  constexpr TextRange(const char* text, Size size) noexcept : start(text), length(size) {}
   // NOLINTNEXTLINE(google-explicit-constructor): a literal stands for its range
   constexpr TextRange(const char* text) noexcept : start(text), length(__builtin_strlen(text)) {}
   /// A `std::string`, a `std::string_view` or any other text with a size.
   template <class Text>
   requires requires(const Text& text) {
     static_cast<const char*>(text.data());
-    static_cast<std::size_t>(text.size());
+    static_cast<Size>(text.size());
   }
   // NOLINTNEXTLINE(google-explicit-constructor): a text stands for its range
   constexpr TextRange(const Text& text) noexcept : start(text.data()), length(text.size()) {}
 
   [[nodiscard]] constexpr const char* data() const noexcept { return start; }
-  [[nodiscard]] constexpr std::size_t size() const noexcept { return length; }
+  [[nodiscard]] constexpr Size size() const noexcept { return length; }
   [[nodiscard]] constexpr bool empty() const noexcept { return length == 0; }
-  [[nodiscard]] constexpr char operator[](std::size_t at) const noexcept { return start[at]; }
+  [[nodiscard]] constexpr char operator[](Size at) const noexcept { return start[at]; }
   [[nodiscard]] constexpr char front() const noexcept { return start[0]; }
   [[nodiscard]] constexpr char back() const noexcept { return start[length - 1]; }
 
-  constexpr void remove_prefix(std::size_t count) noexcept {
+  constexpr void remove_prefix(Size count) noexcept {
     start += count;
     length -= count;
   }
-  constexpr void remove_suffix(std::size_t count) noexcept { length -= count; }
+  constexpr void remove_suffix(Size count) noexcept { length -= count; }
 
   /// Up to `count` bytes from `at`.
-  [[nodiscard]] constexpr TextRange substr(std::size_t at,
-                                           std::size_t count = npos) const noexcept {
+  [[nodiscard]] constexpr TextRange substr(Size at, Size count = npos) const noexcept {
     if (at > length) at = length;
     return {start + at, count < length - at ? count : length - at};
   }
   [[nodiscard]] constexpr bool starts_with(TextRange prefix) const noexcept {
     return prefix.length <= length && substr(0, prefix.length) == prefix;
   }
-  [[nodiscard]] constexpr std::size_t find(char c, std::size_t from = 0) const noexcept {
-    for (std::size_t i = from; i < length; ++i) {
+  [[nodiscard]] constexpr Size find(char c, Size from = 0) const noexcept {
+    for (Size i = from; i < length; ++i) {
       if (start[i] == c) return i;
     }
     return npos;
@@ -61,7 +61,7 @@ struct TextRange {
 
   friend constexpr bool operator==(TextRange a, TextRange b) noexcept {
     if (a.length != b.length) return false;
-    for (std::size_t i = 0; i < a.length; ++i) {
+    for (Size i = 0; i < a.length; ++i) {
       if (a.start[i] != b.start[i]) return false;
     }
     return true;
@@ -119,14 +119,14 @@ constexpr TextRange trim(TextRange text) noexcept {
 /// The length of the quoted literal at the start of `text` (a string or a
 /// character literal, with an encoding prefix, raw or not, and a user-defined
 /// suffix), or 0 when `text` does not start with one.
-constexpr std::size_t quotedLiteralLength(TextRange text) noexcept {
+constexpr Size quotedLiteralLength(TextRange text) noexcept {
   // Most bytes start no literal; answering them at once keeps the split
   // cheap, since it runs at compile time for every check.
   if (text.empty()) return 0;
   const char first = text.front();
   if (first != '"' && first != '\'' && first != 'u' && first != 'U' && first != 'L' && first != 'R')
     return 0;
-  std::size_t i = 0;
+  Size i = 0;
   const char* const prefixes[] = {"u8", "u", "U", "L"};
   for (TextRange prefix : prefixes) {
     if (text.starts_with(prefix)) {
@@ -139,11 +139,11 @@ constexpr std::size_t quotedLiteralLength(TextRange text) noexcept {
   if (i >= text.size() || (text[i] != '"' && (raw || text[i] != '\''))) return 0;
   const char quote = text[i];
   if (raw) {
-    const std::size_t open = text.find('(', i);
+    const Size open = text.find('(', i);
     if (open == TextRange::npos) return 0;
     const TextRange delimiter = text.substr(i + 1, open - i - 1);
-    std::size_t close = open;
-    const auto endsHere = [&](std::size_t at) {
+    Size close = open;
+    const auto endsHere = [&](Size at) {
       return text.substr(at + 1, delimiter.size()) == delimiter &&
              at + 1 + delimiter.size() < text.size() && text[at + 1 + delimiter.size()] == '"';
     };
@@ -167,7 +167,7 @@ constexpr std::size_t quotedLiteralLength(TextRange text) noexcept {
 constexpr bool isTextLiteral(TextRange text) noexcept {
   if (text.empty()) return false;
   while (!text.empty()) {
-    const std::size_t length = quotedLiteralLength(text);
+    const Size length = quotedLiteralLength(text);
     if (length == 0) return false;
     text = trim(text.substr(length));
   }
@@ -180,7 +180,7 @@ constexpr bool isNumberLiteral(TextRange text) noexcept {
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
   if (text.empty() || !isDigit(text.front())) return false;
   const bool hex = text.starts_with("0x") || text.starts_with("0X");
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (Size i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const char before = i > 0 ? text[i - 1] : '\0';
     const bool exponentSign = (c == '-' || c == '+') && (hex ? before == 'p' || before == 'P'
@@ -200,19 +200,19 @@ constexpr bool isLiteral(TextRange text) noexcept {
 /// The position of the top-level comparison and its form; `plain` when
 /// there is none.
 struct TopLevelComparison {
-  std::size_t at = TextRange::npos;
+  Size at = TextRange::npos;
   Form form = Form::plain;
-  std::size_t length = 2;
+  Size length = 2;
 };
 
 /// The length of the token at the start of `text` that hides an `=` or a
 /// bracket from the scan: a number (whose `'` are digit separators), a
 /// string or character literal with its prefix, or a name; 0 for anything
 /// else.
-constexpr std::size_t opaqueTokenLength(TextRange text) noexcept {
+constexpr Size opaqueTokenLength(TextRange text) noexcept {
   if (text.empty()) return 0;
-  if (const std::size_t literal = quotedLiteralLength(text); literal != 0) return literal;
-  std::size_t i = 0;
+  if (const Size literal = quotedLiteralLength(text); literal != 0) return literal;
+  Size i = 0;
   if (isDigit(text.front())) {
     while (i < text.size() && (isWordChar(text[i]) || text[i] == '\'' || text[i] == '.')) ++i;
   } else {
@@ -223,7 +223,7 @@ constexpr std::size_t opaqueTokenLength(TextRange text) noexcept {
 
 /// The relational operator (`<`, `<=`, `>`, `>=`) at `at`, or `plain` for a
 /// shift, `<=>`, `->` or any other byte.
-constexpr TopLevelComparison relationalAt(TextRange text, std::size_t at) noexcept {
+constexpr TopLevelComparison relationalAt(TextRange text, Size at) noexcept {
   const char c = text[at];
   if (c != '<' && c != '>') return {};
   const char before = at > 0 ? text[at - 1] : '\0';
@@ -246,12 +246,12 @@ constexpr TopLevelComparison findComparison(TextRange text) noexcept {
   TopLevelComparison relational;
   int relationalCount = 0;
   int depth = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (Size i = 0; i < text.size(); ++i) {
     const char c = text[i];
     // Only a name, a number or a literal is a token; other bytes are
     // looked at alone, without the token scan's cost.
     if (isWordChar(c) || c == '"' || c == '\'') {
-      if (const std::size_t token = opaqueTokenLength(text.substr(i)); token != 0) {
+      if (const Size token = opaqueTokenLength(text.substr(i)); token != 0) {
         i += token - 1;
         continue;
       }

@@ -8,10 +8,10 @@
 // travels in registers.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
+#include "harness/basics/size.hpp"
+#include "harness/basics/traits.hpp"
 #include "harness/condition_text.hpp"
 #include "harness/text_comparison.hpp"
 #include "harness/value_text.hpp"
@@ -74,7 +74,7 @@ struct CheckRecord {
 };
 
 /// The longest condition text whose operand places a record can hold.
-inline constexpr std::size_t longestCondition = UINT16_MAX;
+inline constexpr Size longestCondition = UINT16_MAX;
 /// Not constexpr: a call stops the build, with this name in the message.
 void conditionTextLongerThan65535Bytes();
 
@@ -146,8 +146,7 @@ void failCheck(CheckRecord record, const char* text, const char* file, const voi
 /// value, so that a passing check keeps them in registers, anything else by
 /// reference.
 template <class T>
-using Passed = std::conditional_t<std::is_scalar_v<std::remove_cvref_t<T>>, std::remove_cvref_t<T>,
-                                  const std::remove_cvref_t<T>&>;
+using Passed = Conditional<isScalar<RemoveCvref<T>>, RemoveCvref<T>, const RemoveCvref<T>&>;
 
 /// What a decomposed comparison answers: an enumeration, which an
 /// unoptimised build passes as a byte, and which the check tells from a
@@ -169,7 +168,7 @@ struct KeptOperands {
 extern constinit thread_local KeptOperands keptOperands;
 
 template <class T>
-inline constexpr bool keptByValue = std::is_scalar_v<T> && sizeof(T) <= sizeof(KeptOperands::Cell);
+inline constexpr bool keptByValue = isScalar<T> && sizeof(T) <= sizeof(KeptOperands::Cell);
 
 template <class T>
 void keep(KeptOperands::Cell& cell, const T& value) noexcept {
@@ -200,9 +199,9 @@ template <class L, class R>
 void keptComparisonText(const void* kept, int side, ValueText& out) {
   const auto& operands = *static_cast<const KeptOperands*>(kept);
   if (side == 0) {
-    writeKept<std::remove_cvref_t<L>>(out, operands.left);
+    writeKept<RemoveCvref<L>>(out, operands.left);
   } else {
-    writeKept<std::remove_cvref_t<R>>(out, operands.right);
+    writeKept<RemoveCvref<R>>(out, operands.right);
   }
 }
 
@@ -223,11 +222,6 @@ template <class L, class R>
     return keepComparison<L, R>(left, right);
   return held;
 }
-
-/// A value of type `T` in an unevaluated operand (`std::declval`, whose
-/// header a file of tests does not include).
-template <class T>
-T&& declared() noexcept;
 
 template <class T>
 [[gnu::always_inline]] constexpr bool truthOf(T&& value) {
@@ -258,7 +252,33 @@ inline constexpr bool isDecomposed<Verdict> = true;
 /// A value that is no part of the decomposition itself, so that asking
 /// whether a comparison compiles never asks about itself.
 template <class T>
-concept Foreign = !isDecomposed<std::remove_cvref_t<T>>;
+concept Foreign = !isDecomposed<RemoveCvref<T>>;
+
+// The six comparisons, written once. A macro rather than a template they
+// share: in an unoptimised build each shared step costs a passing check a
+// call and its arguments' copies. `test(op, a, b)` is the comparison that
+// must compile, `holds(op, a, b)` its truth: as written, or `!=` through
+// `notEqual`, which answers a `bool` already.
+// clang-format off
+#define UNITTEST_DETAIL_AS_WRITTEN(op, a, b) a op b
+#define UNITTEST_DETAIL_HOLDS(op, a, b) static_cast<bool>(a op b)
+#define UNITTEST_DETAIL_NOT_EQUAL(op, a, b) notEqual(a, b)
+#define UNITTEST_DETAIL_COMPARISON(op, form, test, holds)                                       \
+  template <class R>                                                                             \
+  [[gnu::always_inline]] friend constexpr Verdict operator op(                                   \
+      Operand&& left, R&& right) requires Foreign<R> && requires {                               \
+    test(op, declared<Value>(), declared<R>());                                                  \
+  }                                                                                              \
+  {                                                                                              \
+    if constexpr (comparedByLibrary<L, R>) {                                                     \
+      return judgeTexts<L, R>(Form::form, left.value, right);                                    \
+    } else {                                                                                     \
+      if (!holds(op, left.value, static_cast<R&&>(right))) [[unlikely]]                          \
+        return keepComparison<L, R>(left.value, right);                                          \
+      return held;                                                                               \
+    }                                                                                            \
+  }
+// clang-format on
 
 /// The left operand of a comparison, or the whole condition; `L` is a
 /// scalar type, held by value, or a reference type.
@@ -267,92 +287,14 @@ struct Operand {
   L value;
 
   /// The operand as the condition names it: an lvalue.
-  using Value = std::remove_reference_t<L>&;
+  using Value = RemoveReference<L>&;
 
-  template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator==(
-      Operand&& left, R&& right) requires Foreign<R> && requires {
-    declared<Value>() == declared<R>();
-  }
-  {
-    if constexpr (comparedByLibrary<L, R>) {
-      return judgeTexts<L, R>(Form::equal, left.value, right);
-    } else {
-      if (!static_cast<bool>(left.value == static_cast<R&&>(right))) [[unlikely]]
-        return keepComparison<L, R>(left.value, right);
-      return held;
-    }
-  }
-  template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator!=(
-      Operand&& left, R&& right) requires Foreign<R> && requires {
-    notEqual(declared<Value>(), declared<R>());
-  }
-  {
-    if constexpr (comparedByLibrary<L, R>) {
-      return judgeTexts<L, R>(Form::notEqual, left.value, right);
-    } else {
-      if (!notEqual(left.value, static_cast<R&&>(right))) [[unlikely]]
-        return keepComparison<L, R>(left.value, right);
-      return held;
-    }
-  }
-  template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator<(
-      Operand&& left, R&& right) requires Foreign<R> && requires {
-    declared<Value>() < declared<R>();
-  }
-  {
-    if constexpr (comparedByLibrary<L, R>) {
-      return judgeTexts<L, R>(Form::less, left.value, right);
-    } else {
-      if (!static_cast<bool>(left.value < static_cast<R&&>(right))) [[unlikely]]
-        return keepComparison<L, R>(left.value, right);
-      return held;
-    }
-  }
-  template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator<=(
-      Operand&& left, R&& right) requires Foreign<R> && requires {
-    declared<Value>() <= declared<R>();
-  }
-  {
-    if constexpr (comparedByLibrary<L, R>) {
-      return judgeTexts<L, R>(Form::lessEqual, left.value, right);
-    } else {
-      if (!static_cast<bool>(left.value <= static_cast<R&&>(right))) [[unlikely]]
-        return keepComparison<L, R>(left.value, right);
-      return held;
-    }
-  }
-  template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator>(
-      Operand&& left, R&& right) requires Foreign<R> && requires {
-    declared<Value>() > declared<R>();
-  }
-  {
-    if constexpr (comparedByLibrary<L, R>) {
-      return judgeTexts<L, R>(Form::greater, left.value, right);
-    } else {
-      if (!static_cast<bool>(left.value > static_cast<R&&>(right))) [[unlikely]]
-        return keepComparison<L, R>(left.value, right);
-      return held;
-    }
-  }
-  template <class R>
-  [[gnu::always_inline]] friend constexpr Verdict operator>=(
-      Operand&& left, R&& right) requires Foreign<R> && requires {
-    declared<Value>() >= declared<R>();
-  }
-  {
-    if constexpr (comparedByLibrary<L, R>) {
-      return judgeTexts<L, R>(Form::greaterEqual, left.value, right);
-    } else {
-      if (!static_cast<bool>(left.value >= static_cast<R&&>(right))) [[unlikely]]
-        return keepComparison<L, R>(left.value, right);
-      return held;
-    }
-  }
+  UNITTEST_DETAIL_COMPARISON(==, equal, UNITTEST_DETAIL_AS_WRITTEN, UNITTEST_DETAIL_HOLDS)
+  UNITTEST_DETAIL_COMPARISON(!=, notEqual, UNITTEST_DETAIL_NOT_EQUAL, UNITTEST_DETAIL_NOT_EQUAL)
+  UNITTEST_DETAIL_COMPARISON(<, less, UNITTEST_DETAIL_AS_WRITTEN, UNITTEST_DETAIL_HOLDS)
+  UNITTEST_DETAIL_COMPARISON(<=, lessEqual, UNITTEST_DETAIL_AS_WRITTEN, UNITTEST_DETAIL_HOLDS)
+  UNITTEST_DETAIL_COMPARISON(>, greater, UNITTEST_DETAIL_AS_WRITTEN, UNITTEST_DETAIL_HOLDS)
+  UNITTEST_DETAIL_COMPARISON(>=, greaterEqual, UNITTEST_DETAIL_AS_WRITTEN, UNITTEST_DETAIL_HOLDS)
 
   // Operators that bind more loosely than a comparison take the condition
   // as written: `&&`, `||` and `?:` through the conversion, which keeps
@@ -379,6 +321,11 @@ struct Operand {
   { return truthOf(value); }
 };
 
+#undef UNITTEST_DETAIL_COMPARISON
+#undef UNITTEST_DETAIL_NOT_EQUAL
+#undef UNITTEST_DETAIL_HOLDS
+#undef UNITTEST_DETAIL_AS_WRITTEN
+
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -389,15 +336,14 @@ struct Operand {
 /// that an array (a string literal on the left) matches only the first.
 struct Decomposer {
   template <class L>
-  requires(!std::is_scalar_v<std::remove_cvref_t<L>>)
-      [[gnu::always_inline]] friend constexpr Operand<L&&>
-      operator<=(Decomposer&& /*start*/, L&& value) noexcept {
+  requires(!isScalar<RemoveCvref<L>>) [[gnu::always_inline]] friend constexpr Operand<L&&>
+  operator<=(Decomposer&& /*start*/, L&& value) noexcept {
     return {static_cast<L&&>(value)};
   }
   template <class L>
-  requires std::is_scalar_v<std::remove_cvref_t<L>>
-  [[gnu::always_inline]] friend constexpr Operand<std::remove_cvref_t<L>> operator<=(
-      Decomposer&& /*start*/, L&& value) noexcept {
+  requires isScalar<RemoveCvref<L>>
+  [[gnu::always_inline]] friend constexpr Operand<RemoveCvref<L>> operator<=(Decomposer&& /*start*/,
+                                                                             L&& value) noexcept {
     return {value};
   }
 };
@@ -414,7 +360,7 @@ void failKeptCheck(CheckRecord record, const char* text, const char* file, bool 
 
 template <class L>
 void keptNegationText(const void* kept, int /*side*/, ValueText& out) {
-  using Value = std::remove_cvref_t<L>;
+  using Value = RemoveCvref<L>;
   const KeptOperands::Cell& cell = static_cast<const KeptOperands*>(kept)->left;
   // The condition `!a` failed, so `a` held: its value is the negation.
   if constexpr (keptByValue<Value>) {
@@ -422,7 +368,7 @@ void keptNegationText(const void* kept, int /*side*/, ValueText& out) {
     if constexpr (requires { !value; }) writeValue(out, truthOf(!value));
   } else {
     // The operand as the condition named it, `const` or not.
-    auto& value = *static_cast<std::remove_reference_t<L>*>(const_cast<void*>(cell.address));
+    auto& value = *static_cast<RemoveReference<L>*>(const_cast<void*>(cell.address));
     if constexpr (requires { !value; }) writeValue(out, truthOf(!value));
   }
 }

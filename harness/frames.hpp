@@ -4,7 +4,6 @@
 #pragma once
 
 #include "harness/condition_text.hpp"
-#include "harness/section.hpp"
 #include "runtime/escape_probe.hpp"
 
 namespace unittest {
@@ -28,6 +27,8 @@ void announceSuiteEnded();
 void failTest();
 /// Step 7: the result and the announced end.
 void endTest();
+/// Whether the test runs again, for a section not yet entered (section.hpp).
+[[nodiscard]] bool anotherRun();
 }  // namespace detail
 
 /// A suite's or a test's name: a C string, or any text with `data()` and `size()`.

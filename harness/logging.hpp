@@ -10,8 +10,7 @@
 // kept by the scope. A passing check costs nothing more inside a scope.
 #pragma once
 
-#include <type_traits>
-
+#include "harness/basics/traits.hpp"
 #include "harness/condition_text.hpp"
 #include "harness/decomposer.hpp"
 #include "harness/macro_names.hpp"
@@ -48,8 +47,7 @@ struct PieceList {
 
 template <class Head, class... Tail>
 struct PieceList<Head, Tail...> {
-  using Held =
-      std::conditional_t<std::is_lvalue_reference_v<Head>, Head, std::remove_cvref_t<Head>>;
+  using Held = Conditional<isLvalueReference<Head>, Head, RemoveCvref<Head>>;
   Held head;
   PieceList<Tail...> tail;
 

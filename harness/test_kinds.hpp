@@ -13,8 +13,8 @@
 #pragma once
 
 #include <cstddef>
-#include <type_traits>
 
+#include "harness/basics/traits.hpp"
 #include "harness/condition_text.hpp"
 #include "harness/frames.hpp"
 #include "harness/logging.hpp"
@@ -120,7 +120,7 @@ void runTest(detail::TextRange name, MayFail /*may*/, Body&& body) {
 }
 
 template <class Fixture, class Expectation, class Body>
-requires std::is_same_v<Expectation, MustFail> || std::is_same_v<Expectation, MayFail>
+requires detail::isSame<Expectation, MustFail> || detail::isSame<Expectation, MayFail>
 void runTest(detail::TextRange name, Expectation expectation, Body&& body) {
   runTest(name, expectation, [&] { detail::withFixture<Fixture>(body); });
 }
@@ -159,7 +159,7 @@ void runTestOverTypes(detail::TextRange name, Body&& body) {
 template <class Values, class Body>
 void runTestOver(detail::TextRange name, const Values& values, Body&& body) {
   for (const auto& value : values) {
-    using Value = std::remove_cvref_t<decltype(value)>;
+    using Value = detail::RemoveCvref<decltype(value)>;
     const detail::WrittenValue<Value> text{{&detail::WrittenValue<Value>::writeIt}, &value};
     runTest(detail::instanceName(name, '(', text, ')'), [&] { body(value); });
   }
@@ -194,7 +194,7 @@ struct Range {
 };
 
 template <class Integer>
-requires std::is_integral_v<Integer> Range<Integer> range(Integer first, Integer last) {
+requires detail::isIntegral<Integer> Range<Integer> range(Integer first, Integer last) {
   return {first, last};
 }
 

@@ -6,10 +6,8 @@
 // build compares inline, as written.
 #pragma once
 
-#include <cstddef>
-#include <iosfwd>
-#include <type_traits>
-
+#include "harness/basics/standard_names.hpp"
+#include "harness/basics/traits.hpp"
 #include "harness/condition_text.hpp"
 
 namespace unittest::detail {
@@ -25,11 +23,11 @@ struct TextOperand {
 [[nodiscard]] bool textsHold(Form form, TextOperand left, TextOperand right) noexcept;
 
 template <class T>
-inline constexpr bool isStandardString = std::is_same_v<std::remove_cvref_t<T>, std::string>;
+inline constexpr bool isStandardString = isSame<RemoveCvref<T>, std::string>;
 
 template <class T>
-inline constexpr bool isCharArray = std::is_array_v<std::remove_cvref_t<T>>&&
-    std::is_same_v<std::remove_cv_t<std::remove_extent_t<std::remove_cvref_t<T>>>, char>;
+inline constexpr bool isCharArray =
+    isArray<RemoveCvref<T>>&& isSame<RemoveCv<RemoveExtent<RemoveCvref<T>>>, char>;
 
 /// Whether a comparison of operands of types `L` and `R` is made by the library.
 template <class L, class R>

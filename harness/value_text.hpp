@@ -12,9 +12,7 @@
 // and a streamed one through a writer that only its own file instantiates.
 #pragma once
 
-#include <cstddef>
-#include <type_traits>
-
+#include "harness/basics/traits.hpp"
 #include "harness/value_texts/appenders.hpp"
 #include "harness/value_texts/standard.hpp"
 #include "harness/value_texts/user_types.hpp"
@@ -23,24 +21,24 @@ namespace unittest::detail {
 
 /// A standard string or string view of `char`.
 template <class T>
-concept CharString = std::is_class_v<T> && requires(const T& value) {
+concept CharString = isClass<T> && requires(const T& value) {
   typename T::traits_type;
-  requires std::is_same_v<typename T::traits_type::char_type, char>;
-  requires std::is_convertible_v<decltype(value.data()), const char*>;
+  requires isSame<typename T::traits_type::char_type, char>;
+  requires isConvertible<decltype(value.data()), const char*>;
   value.size();
 };
 
 /// A `toString` found by lookup whose result is text with a size.
 template <class T>
 concept HasTextToString = requires(const T& value) {
-  requires std::is_convertible_v<decltype(toString(value).data()), const char*>;
+  requires isConvertible<decltype(toString(value).data()), const char*>;
   toString(value).size();
 };
 
 /// A `toString` that answers a C string.
 template <class T>
 concept HasCTextToString = requires(const T& value) {
-  requires std::is_convertible_v<decltype(toString(value)), const char*>;
+  requires isConvertible<decltype(toString(value)), const char*>;
 };
 
 /// A text of its own for value lines, found by argument-dependent lookup:
@@ -51,7 +49,7 @@ concept HasValueText = requires(ValueText& out, const T& value) {
 };
 
 template <class T>
-concept Streamable = requires(std::ostream& out, const T& value) {
+concept Streamable = requires(OutStream& out, const T& value) {
   out << value;
 };
 
@@ -60,41 +58,41 @@ concept Streamable = requires(std::ostream& out, const T& value) {
 /// range of zero or one element that it also is.
 template <class T>
 concept OptionShaped = requires(const T& value) {
-  requires std::is_same_v<decltype(value.isSome()), bool>;
+  requires isSame<decltype(value.isSome()), bool>;
   value.unsafeGet();
 };
 
 template <class T>
 void writeValue(ValueText& out, const T& value) {
-  if constexpr (std::is_same_v<T, bool>) {
+  if constexpr (isSame<T, bool>) {
     appendCText(out, value ? "true" : "false");
-  } else if constexpr (std::is_same_v<T, char>) {
+  } else if constexpr (isSame<T, char>) {
     appendChar(out, value);
-  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+  } else if constexpr (isIntegral<T> && isSigned<T>) {
     appendSigned(out, value);
-  } else if constexpr (std::is_integral_v<T>) {
+  } else if constexpr (isIntegral<T>) {
     appendUnsigned(out, value);
-  } else if constexpr (std::is_floating_point_v<T>) {
+  } else if constexpr (isFloatingPoint<T>) {
     appendFloat(out, value);
-  } else if constexpr (std::is_enum_v<T>) {
+  } else if constexpr (isEnum<T>) {
     // The number, also when the underlying type is `char` or `bool`.
-    using Number = std::underlying_type_t<T>;
-    if constexpr (std::is_signed_v<Number>) {
+    using Number = UnderlyingType<T>;
+    if constexpr (isSigned<Number>) {
       appendSigned(out, static_cast<Number>(value));
     } else {
       appendUnsigned(out, static_cast<Number>(value));
     }
-  } else if constexpr (std::is_null_pointer_v<T>) {
+  } else if constexpr (isNullPointer<T>) {
     appendCText(out, nullptr);
-  } else if constexpr (!std::is_class_v<T> && std::is_convertible_v<const T&, const char*>) {
+  } else if constexpr (!isClass<T> && isConvertible<const T&, const char*>) {
     appendCText(out, value);
   } else if constexpr (CharString<T>) {
     appendText(out, value.data(), value.size());
-  } else if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>) {
+  } else if constexpr (isPointer<T> && isFunction<RemovePointer<T>>) {
     appendPointer(out, reinterpret_cast<const volatile void*>(value));
-  } else if constexpr (std::is_pointer_v<T>) {
+  } else if constexpr (isPointer<T>) {
     appendPointer(out, value);
-  } else if constexpr (std::is_array_v<T>) {
+  } else if constexpr (isArray<T>) {
     // Before the stream, which would show the address it decays to.
     writeStandard(out, value);
   } else if constexpr (HasValueText<T>) {
@@ -107,7 +105,7 @@ void writeValue(ValueText& out, const T& value) {
   } else if constexpr (HasCTextToString<T>) {
     appendCText(out, toString(value));
   } else if constexpr (Streamable<T>) {
-    appendStreamed(out, &value, [](std::ostream& stream, const void* erased) {
+    appendStreamed(out, &value, [](OutStream& stream, const void* erased) {
       stream << *static_cast<const T*>(erased);
     });
   } else if constexpr (OptionShaped<T>) {
@@ -128,12 +126,11 @@ void writeValue(ValueText& out, const T& value) {
 /// An element inside a container: texts and characters quoted.
 template <class T>
 void writeNested(ValueText& out, const T& value) {
-  if constexpr (std::is_same_v<T, char>) {
+  if constexpr (isSame<T, char>) {
     appendQuotedChar(out, value);
   } else if constexpr (CharString<T>) {
     appendQuoted(out, value.data(), value.size());
-  } else if constexpr (!std::is_class_v<T> && !std::is_null_pointer_v<T> &&
-                       std::is_convertible_v<const T&, const char*>) {
+  } else if constexpr (!isClass<T> && !isNullPointer<T> && isConvertible<const T&, const char*>) {
     const char* text = value;
     if (text == nullptr) {
       appendCText(out, nullptr);

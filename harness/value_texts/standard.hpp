@@ -7,9 +7,8 @@
 // form: texts and characters quoted.
 #pragma once
 
-#include <cstddef>
-#include <type_traits>
-
+#include "harness/basics/size.hpp"
+#include "harness/basics/traits.hpp"
 #include "harness/value_texts/appenders.hpp"
 
 namespace unittest::detail {
@@ -17,8 +16,7 @@ namespace unittest::detail {
 /// Anything `for` can walk; a built-in array of characters is a C string
 /// instead.
 template <class T>
-concept Sequence = (std::is_array_v<T> &&
-                    !std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) ||
+concept Sequence = (isArray<T> && !isSame<RemoveCv<RemoveExtent<T>>, char>) ||
                    requires(const T& value) {
   value.begin() != value.end();
   *value.begin();
@@ -43,7 +41,7 @@ concept MapLike = Sequence<T> && requires(const T& value) {
 /// one's own with `has_value()` and `operator*`.
 template <class T>
 concept OptionalLike = requires(const T& value) {
-  requires std::is_convertible_v<decltype(value.has_value()), bool>;
+  requires isConvertible<decltype(value.has_value()), bool>;
   *value;
 };
 
@@ -51,14 +49,14 @@ concept OptionalLike = requires(const T& value) {
 /// which `error()` gives the error; also with a `void` value.
 template <class T>
 concept ExpectedLike = requires(const T& value) {
-  requires std::is_convertible_v<decltype(value.has_value()), bool>;
+  requires isConvertible<decltype(value.has_value()), bool>;
   value.error();
 };
 
 template <class T>
 concept VariantLike = requires(const T& value) {
-  requires std::is_convertible_v<decltype(value.index()), std::size_t>;
-  requires std::is_same_v<decltype(value.valueless_by_exception()), bool>;
+  requires isConvertible<decltype(value.index()), Size>;
+  requires isSame<decltype(value.valueless_by_exception()), bool>;
 };
 
 /// A `std::tuple`: `get` and `apply` of its own namespace take it.

@@ -4,9 +4,7 @@
 // lookup: this header needs nothing of the optional-value library.
 #pragma once
 
-#include <cstddef>
-#include <type_traits>
-
+#include "harness/basics/traits.hpp"
 #include "harness/value_texts/appenders.hpp"
 
 namespace unittest::detail {
@@ -29,7 +27,7 @@ void writeFields(ValueText& out, const T& value) {
   optionsForEachField(value, [&](const auto& field, const auto& fieldValue) {
     if (!first) appendCText(out, ", ");
     first = false;
-    if constexpr (std::is_convertible_v<decltype(field), const char*>) {
+    if constexpr (isConvertible<decltype(field), const char*>) {
       appendCText(out, field);
     } else {
       appendText(out, field.data(), field.size());

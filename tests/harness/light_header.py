@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""The header a test file includes stays light: compiled alone with -H, the
+"""The headers a test file includes stay light: compiled alone with -H, the
 standard headers that this repository's headers include directly must all be
 among the few cheap ones, so that a file of tests costs about its own code.
+The lightest one, of suites, tests and checks, includes fewer still: no
+<type_traits>, <iosfwd> or <cstddef>, which cost more than a file of one
+check; libstdc++'s forward declarations of the string are allowed.
 
   light_header.py CXX [FLAG...]
 """
@@ -11,18 +14,21 @@ import subprocess
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-HEADER = "harness/test.hpp"
-ALLOWED = {"cstddef", "cstdint", "type_traits", "iosfwd", "source_location"}
+LIGHTEST = {"cstdint", "source_location", "stringfwd.h"}
+HEADERS = {
+    "harness/basic_test.hpp": LIGHTEST,
+    "harness/test.hpp": LIGHTEST | {"cstddef", "type_traits", "iosfwd"},
+}
 
 
-def included(compiler, flags):
+def included(header, compiler, flags):
     """(includer, header) for every header the compiler opens; the includer
     of a top-level one is None, the file compiled."""
     run = subprocess.run(
         [compiler, *flags, "-std=c++20", "-H", "-fsyntax-only", f"-I{ROOT}", "-x", "c++", "-"],
-        input=f'#include "{HEADER}"\n', capture_output=True, text=True, check=False)
+        input=f'#include "{header}"\n', capture_output=True, text=True, check=False)
     if run.returncode != 0:
-        sys.exit(f"{HEADER} does not compile alone:\n{run.stderr}")
+        sys.exit(f"{header} does not compile alone:\n{run.stderr}")
     stack = []
     for line in run.stderr.splitlines():
         dots, _, path = line.partition(" ")
@@ -39,12 +45,15 @@ def ours(path):
 
 
 def main():
-    heavy = sorted({(header.name, str(includer.relative_to(ROOT)))
-                    for includer, header in included(sys.argv[1], sys.argv[2:])
-                    if ours(includer) and not ours(header) and header.name not in ALLOWED})
-    for name, includer in heavy:
-        print(f"{includer} includes <{name}>")
-    return 1 if heavy else 0
+    status = 0
+    for top, allowed in HEADERS.items():
+        heavy = sorted({(header.name, str(includer.relative_to(ROOT)))
+                        for includer, header in included(top, sys.argv[1], sys.argv[2:])
+                        if ours(includer) and not ours(header) and header.name not in allowed})
+        for name, includer in heavy:
+            print(f"{top}: {includer} includes <{name}>")
+        status |= 1 if heavy else 0
+    return status
 
 
 if __name__ == "__main__":

@@ -14,11 +14,13 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "harness/basics/traits.hpp"
 #include "harness/value_buffer.hpp"
 #include "optional/options.hpp"
 
@@ -212,4 +214,44 @@ TEST(ValueText, MatchesTheTextFormInsideAnOption) {
   for (const Row& row : rows) EXPECT_EQ(row.text, row.expected) << "row: " << row.operand;
 }
 
+// The check path's own type properties answer as the standard library's
+// for every kind of operand type, qualified or not.
+template <class T>
+constexpr bool samePropertiesAs() {
+  namespace d = unittest::detail;
+  return d::isIntegral<T> == std::is_integral_v<T> &&
+         d::isFloatingPoint<T> == std::is_floating_point_v<T> &&
+         d::isArithmetic<T> == std::is_arithmetic_v<T> && d::isSigned<T> == std::is_signed_v<T> &&
+         d::isScalar<T> == std::is_scalar_v<T> && d::isPointer<T> == std::is_pointer_v<T> &&
+         d::isArray<T> == std::is_array_v<T> && d::isClass<T> == std::is_class_v<T> &&
+         d::isEnum<T> == std::is_enum_v<T> && d::isNullPointer<T> == std::is_null_pointer_v<T> &&
+         d::isFunction<T> == std::is_function_v<T> &&
+         d::isLvalueReference<T> == std::is_lvalue_reference_v<T> &&
+         std::is_same_v<d::RemoveCvref<T>, std::remove_cvref_t<T>> &&
+         std::is_same_v<d::RemoveReference<T>, std::remove_reference_t<T>> &&
+         std::is_same_v<d::RemoveCv<T>, std::remove_cv_t<T>> &&
+         std::is_same_v<d::RemoveExtent<T>, std::remove_extent_t<T>> &&
+         std::is_same_v<d::RemovePointer<T>, std::remove_pointer_t<T>>;
+}
+template <class... Types>
+constexpr bool allSamePropertiesAs = (samePropertiesAs<Types>() && ...);
+static_assert(allSamePropertiesAs<
+              bool, char, signed char, unsigned char, wchar_t, char8_t, char16_t, char32_t, short,
+              unsigned short, int, unsigned, long, unsigned long, long long, unsigned long long,
+              const int, volatile long, const volatile unsigned char, float, const double,
+              long double, Colour, const Letter, Flag, Item, const Item, std::string, int*,
+              const char*, int* const, void (*)(), void(), void() noexcept, int Item::*,
+              std::int64_t Item::*const, std::nullptr_t, const std::nullptr_t, int&, const int&,
+              int&&, int[3], const char[4], int[], void, const void>);
+
+template <class From, class To>
+constexpr bool sameConversion =
+    unittest::detail::isConvertible<From, To> == std::is_convertible_v<From, To>;
+static_assert(sameConversion<const char*, const char*> && sameConversion<char*, const char*> &&
+              sameConversion<const char (&)[4], const char*> &&
+              sameConversion<const std::string&, const char*> &&
+              sameConversion<std::string, bool> && sameConversion<int, bool> &&
+              sameConversion<std::optional<int>, bool> && sameConversion<Colour, int> &&
+              sameConversion<std::size_t, std::size_t> && sameConversion<void, const char*> &&
+              sameConversion<const char*, std::string>);
 }  // namespace
