@@ -68,6 +68,10 @@ def burst_run(program, burst):
 # A trace line that names nothing: a module and an offset.
 UNNAMED = re.compile(rb"^.+ 0x[0-9a-f]+$", re.M)
 NAMED_LINE = re.compile(rb"^tests/runtime/fatal\.cpp\(\d+\) +\S", re.M)
+# A signal may land in a routine of the C or C++ library that has no symbol
+# (the C++ runtime's clean-up of a caught exception): module and offset is
+# then the truth, as it is for gdb.
+SYSTEM_LIBRARY = re.compile(rb"^lib[^ /]*\.so[.0-9]* 0x[0-9a-f]+$")
 
 
 def interrupt_when_busy(command, env=None):
@@ -92,7 +96,8 @@ def stress_failure(fatal, mode):
     status, stderr = finish(process)
     if status != 1 or not one_report(stderr, INTERRUPTED):
         return f"{mode}: status {status}, stderr {stderr[-300:]!r}"
-    if UNNAMED.search(stderr) or not NAMED_LINE.search(stderr):
+    if any(not SYSTEM_LIBRARY.match(line) for line in UNNAMED.findall(stderr)) \
+            or not NAMED_LINE.search(stderr):
         return f"{mode}: trace not named: {stderr[-300:]!r}"
     return None
 
