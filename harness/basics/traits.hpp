@@ -164,53 +164,27 @@ inline constexpr bool isMemberPointer = isMemberPointerType<RemoveCv<T>>;
 template <class T>
 inline constexpr bool isNullPointer = isSame<RemoveCv<T>, decltype(nullptr)>;
 
+template <class T, class... Candidates>
+inline constexpr bool isOneOf = (isSame<T, Candidates> || ...);
+
 template <class T>
-inline constexpr bool isIntegralType = false;
-template <>
-inline constexpr bool isIntegralType<bool> = true;
-template <>
-inline constexpr bool isIntegralType<char> = true;
-template <>
-inline constexpr bool isIntegralType<signed char> = true;
-template <>
-inline constexpr bool isIntegralType<unsigned char> = true;
-template <>
-inline constexpr bool isIntegralType<wchar_t> = true;
-template <>
-inline constexpr bool isIntegralType<char8_t> = true;
-template <>
-inline constexpr bool isIntegralType<char16_t> = true;
-template <>
-inline constexpr bool isIntegralType<char32_t> = true;
-template <>
-inline constexpr bool isIntegralType<short> = true;
-template <>
-inline constexpr bool isIntegralType<unsigned short> = true;
-template <>
-inline constexpr bool isIntegralType<int> = true;
-template <>
-inline constexpr bool isIntegralType<unsigned> = true;
-template <>
-inline constexpr bool isIntegralType<long> = true;
-template <>
-inline constexpr bool isIntegralType<unsigned long> = true;
-template <>
-inline constexpr bool isIntegralType<long long> = true;
-template <>
-inline constexpr bool isIntegralType<unsigned long long> = true;
+inline constexpr bool isStandardIntegral =
+    isOneOf<T, bool, char, signed char, unsigned char, wchar_t, char8_t, char16_t, char32_t, short,
+            unsigned short, int, unsigned, long, unsigned long, long long, unsigned long long>;
 #if defined(__GLIBCXX_TYPE_INT_N_0)
 // The 128-bit integers, where the standard library counts them (GNU modes).
-__extension__ template <>
-inline constexpr bool isIntegralType<__GLIBCXX_TYPE_INT_N_0> = true;
-__extension__ template <>
-inline constexpr bool isIntegralType<unsigned __GLIBCXX_TYPE_INT_N_0> = true;
+__extension__ template <class T>
+inline constexpr bool isIntegralType =
+    isStandardIntegral<T> || isOneOf<T, __GLIBCXX_TYPE_INT_N_0, unsigned __GLIBCXX_TYPE_INT_N_0>;
+#else
+template <class T>
+inline constexpr bool isIntegralType = isStandardIntegral<T>;
 #endif
 template <class T>
 inline constexpr bool isIntegral = isIntegralType<RemoveCv<T>>;
 
 template <class T>
-inline constexpr bool isFloatingPoint =
-    isSame<RemoveCv<T>, float> || isSame<RemoveCv<T>, double> || isSame<RemoveCv<T>, long double>;
+inline constexpr bool isFloatingPoint = isOneOf<RemoveCv<T>, float, double, long double>;
 
 template <class T>
 inline constexpr bool isArithmetic = isIntegral<T> || isFloatingPoint<T>;
